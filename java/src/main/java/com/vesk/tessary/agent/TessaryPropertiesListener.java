@@ -1,0 +1,6 @@
+package com.vesk.tessary.agent;
+
+/** Hears that the properties file was read again. */
+public interface TessaryPropertiesListener {
+  void propertiesChanged();
+}

@@ -1,0 +1,83 @@
+#include "bridge/java_strings.h"
+
+#include <cstring>
+
+namespace tessary {
+
+namespace {
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+// Length of the sequence a lead byte starts, or 0 for a byte that cannot lead.
+int sequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+}  // namespace
+
+std::u16string utf8ToUtf16(const char* utf8, size_t length) {
+  std::u16string out;
+  out.reserve(length);
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8);
+  size_t i = 0;
+  while (i < length) {
+    unsigned char lead = p[i];
+    int n = sequenceLength(lead);
+    if (n == 1) {
+      out.push_back(lead);
+      ++i;
+      continue;
+    }
+    if (n == 0 || i + static_cast<size_t>(n) > length) {
+      out.push_back(kReplacement);
+      ++i;
+      continue;
+    }
+    char32_t cp = lead & (0xFF >> (n + 1));
+    bool valid = true;
+    for (int k = 1; k < n; ++k) {
+      if (!isContinuation(p[i + k])) {
+        valid = false;
+        break;
+      }
+      cp = (cp << 6) | (p[i + k] & 0x3F);
+    }
+    // Reject overlong forms, surrogates and values past U+10FFFF.
+    if (valid && ((n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000) || cp > 0x10FFFF ||
+                  (cp >= 0xD800 && cp <= 0xDFFF)))
+      valid = false;
+    if (!valid) {
+      out.push_back(kReplacement);
+      ++i;
+      continue;
+    }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+    i += static_cast<size_t>(n);
+  }
+  return out;
+}
+
+jstring newJavaString(JNIEnv* env, const char* utf8, size_t length) {
+  if (utf8 == nullptr) return nullptr;
+  std::u16string text = utf8ToUtf16(utf8, length);
+  return env->NewString(reinterpret_cast<const jchar*>(text.data()),
+                        static_cast<jsize>(text.size()));
+}
+
+jstring newJavaString(JNIEnv* env, const char* utf8) {
+  return utf8 == nullptr ? nullptr : newJavaString(env, utf8, strlen(utf8));
+}
+
+}  // namespace tessary

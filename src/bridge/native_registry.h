@@ -1,0 +1,31 @@
+// The natives registered for hosts that do not resolve them by exported name.
+#ifndef TESSARY_BRIDGE_NATIVE_REGISTRY_H_
+#define TESSARY_BRIDGE_NATIVE_REGISTRY_H_
+
+#include <jni.h>
+
+#include "bridge/jni_env.h"
+
+namespace tessary {
+
+struct NativeTable {
+  const char* className;  // JNI form, e.g. "com/vesk/tessary/TessaryImpl"
+  const JNINativeMethod* methods;
+  int count;
+  // A failed registration of this class ends the process: the value classes
+  // are unusable without their natives.
+  bool required;
+};
+
+// The tables of every family of natives, one per Java class.
+extern const NativeTable kTessaryImplNatives;
+
+}  // namespace tessary
+
+extern "C" {
+// Registers every native but those bound by exported name only. Call after
+// TesLibrary.start.
+TESSARY_EXPORT void registerNativeMethods(JNIEnv* env);
+}
+
+#endif  // TESSARY_BRIDGE_NATIVE_REGISTRY_H_

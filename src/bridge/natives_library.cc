@@ -1,0 +1,63 @@
+// Natives of TesLibrary (bound by exported name) and TessaryImpl.log.
+#include <jni.h>
+
+#include <iterator>
+
+#include "bridge/class_cache.h"
+#include "bridge/jni_refs.h"
+#include "bridge/native_guard.h"
+#include "bridge/native_registry.h"
+#include "com_vesk_tessary_TesLibrary.h"
+#include "com_vesk_tessary_TessaryImpl.h"
+#include "core/library_init.h"
+#include "core/log.h"
+
+using namespace tessary;
+
+extern "C" {
+
+JNIEXPORT jint JNICALL Java_com_vesk_tessary_TesLibrary_start(JNIEnv* env, jclass) {
+  return guardNative(env, 0, [&] {
+    tessary_init();
+    findCommonClassesAndMethods(env);
+    return 0;
+  });
+}
+
+JNIEXPORT void JNICALL Java_com_vesk_tessary_TesLibrary_logToStdout(JNIEnv* env, jclass) {
+  guardNative(env, [] { copyLogToStdout(); });
+}
+
+JNIEXPORT void JNICALL Java_com_vesk_tessary_TesLibrary_setLog(JNIEnv* env, jclass, jstring path) {
+  guardNative(env, [&] {
+    JavaUtf text(env, path);
+    if (path != nullptr && text.c_str() == nullptr) return;  // out of memory, already thrown
+    if (setLog(text.c_str()) != 0)
+      log(_debug_java, kWarning, 0, 0, "Java: setLog: path longer than %d characters: %s",
+          kMaxLogPath, text.c_str());
+  });
+}
+
+JNIEXPORT void JNICALL Java_com_vesk_tessary_TessaryImpl_log(JNIEnv* env, jobject, jstring text) {
+  guardNative(env, [&] {
+    if (text == nullptr) return;
+    JavaUtf utf(env, text);
+    if (utf.c_str() != nullptr && *utf.c_str() != '\0') log(0, "%s", utf.c_str());
+  });
+}
+
+}  // extern "C"
+
+namespace tessary {
+
+namespace {
+const JNINativeMethod kTessaryImplMethods[] = {
+    {const_cast<char*>("log"), const_cast<char*>("(Ljava/lang/String;)V"),
+     reinterpret_cast<void*>(Java_com_vesk_tessary_TessaryImpl_log)},
+};
+}  // namespace
+
+const NativeTable kTessaryImplNatives = {"com/vesk/tessary/TessaryImpl", kTessaryImplMethods,
+                                         static_cast<int>(std::size(kTessaryImplMethods)), false};
+
+}  // namespace tessary

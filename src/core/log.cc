@@ -15,6 +15,12 @@ int _debug_sel = kInfo;
 int _debug_security = kInfo;
 int _log_level = kInfo;
 
+namespace log_format {
+// Never called: its only uses are in constant evaluation, where reaching it
+// fails the build.
+void invalidLogFormat(const char*) {}
+}  // namespace log_format
+
 namespace {
 
 // Lives until the process ends: threads may log during static destruction.
@@ -29,23 +35,7 @@ void vlog(long long id, int err, const char* fmt, va_list args) {
   processLogger().write(id, err, fmt, args);
 }
 
-void log(int err, const char* fmt, ...) {
-  va_list args;
-  va_start(args, fmt);
-  vlog(0, err, fmt, args);
-  va_end(args);
-}
-
-void log(int level, int err, long long id, const char* fmt, ...) {
-  if (level < _log_level) return;
-  va_list args;
-  va_start(args, fmt);
-  vlog(id, err, fmt, args);
-  va_end(args);
-}
-
-void log(int threshold, int level, int err, long long id, const char* fmt, ...) {
-  if (level < threshold) return;
+void writeLogEntry(long long id, int err, const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
   vlog(id, err, fmt, args);

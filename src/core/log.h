@@ -9,6 +9,9 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <type_traits>
+
+#include "core/log_format.h"
 
 namespace tessary {
 
@@ -35,17 +38,37 @@ extern int _debug_sel;
 extern int _debug_security;
 extern int _log_level;
 
-// Always written, id 0.
-void log(int err, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-// Written when level >= _log_level.
-void log(int level, int err, long long id, const char* fmt, ...)
-    __attribute__((format(printf, 4, 5)));
-// Written when level >= threshold; callers pass their category's threshold.
-void log(int threshold, int level, int err, long long id, const char* fmt, ...)
-    __attribute__((format(printf, 5, 6)));
-// The writer behind the three forms above.
+// Writes one entry whatever its level; the three log forms below end here.
+void writeLogEntry(long long id, int err, const char* fmt, ...);
+// The writer behind every form.
 void vlog(long long id, int err, const char* fmt, va_list args)
     __attribute__((format(printf, 3, 0)));
+
+// The log forms. They are inline so that an entry below its threshold costs
+// one compare where it is made; formats are checked at compile time.
+//
+// Always written, id 0.
+template <class... Args>
+inline void log(int err, LogFormat<std::type_identity_t<Args>...> fmt, Args... args) {
+  writeLogEntry(0, err, fmt.text(), args...);
+}
+
+// Written when level >= _log_level.
+template <class... Args>
+inline void log(int level, int err, long long id, LogFormat<std::type_identity_t<Args>...> fmt,
+                Args... args) {
+  if (level < _log_level) return;
+  writeLogEntry(id, err, fmt.text(), args...);
+}
+
+// Written when level >= threshold; callers pass their category's threshold,
+// e.g. log(_debug_java, kError, 0, 0, "Unexpected Java exception at %s", file).
+template <class... Args>
+inline void log(int threshold, int level, int err, long long id,
+                LogFormat<std::type_identity_t<Args>...> fmt, Args... args) {
+  if (level < threshold) return;
+  writeLogEntry(id, err, fmt.text(), args...);
+}
 
 // Settings. A path, directory or name over its limit is refused
 // (ENAMETOOLONG) and the setting stays as it was; null clears the setting and

@@ -31,6 +31,11 @@ public final class Demo {
     System.out.println();
     System.out.println("--- " + logFile + " ---");
     System.out.print(Files.readString(logFile));
+
+    System.out.println();
+    System.out.println("--- with the copy on standard output turned on ---");
+    TesLibrary.logToStdout();
+    tessary.log("demo: this entry goes to the file and to standard output");
   }
 
   private Demo() {}

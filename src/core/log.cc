@@ -35,12 +35,16 @@ void vlog(long long id, int err, const char* fmt, va_list args) {
   processLogger().write(id, err, fmt, args);
 }
 
+// Formats reach here from LogFormat, which checked them at compile time.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
 void writeLogEntry(long long id, int err, const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
   vlog(id, err, fmt, args);
   va_end(args);
 }
+#pragma GCC diagnostic pop
 
 int setLog(const char* path) { return processLogger().setFile(path); }
 int setLogDir(const char* dir) { return processLogger().setDir(dir); }

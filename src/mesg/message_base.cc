@@ -75,8 +75,15 @@ int MessageBase::failTooDeep() {
 
 // ---- positions
 
-MessageBase::_BufferLocation* MessageBase::seqLoc() {
-  return _container < 0 ? &_location : &item(_container)->pos;
+// An object being read from the sequential position has not moved it yet
+// (its end is found as its fields are read). A sequential read meanwhile
+// reads what follows the object: the object is scanned to its end first.
+void MessageBase::settleSequence() {
+  OpenItem* it = item(_container + 1);
+  _BufferLocation* loc = _container < 0 ? &_location : &item(_container)->pos;
+  if (!it->isObject || it->origin != loc) return;
+  if (finishScan(it) == 0) assignLoc(loc, it->frontier);
+  it->origin = nullptr;
 }
 
 // A position that has not reached a buffer yet starts at the first one. The
@@ -204,6 +211,7 @@ MessageBase::OpenItem* MessageBase::push(bool isObject) {
   it->outerContainer = _container;
   it->outerObject = _object;
   it->writeBack = nullptr;
+  it->origin = nullptr;
   if (isObject) {
     _object = index;
   } else {

@@ -24,7 +24,10 @@ MessageBase::MessageBase(int mode, int type) : _mode(mode), _type(type) {
 
 MessageBase::~MessageBase() {
   unwindTo(0);
-  for (OpenItem* block : _blocks) std::free(block);
+  if (_blocks != nullptr) {
+    for (int i = 1; i < kMaxNesting / kInlineItems; ++i) std::free(_blocks[i]);
+    std::free(_blocks);
+  }
   _n_messages.fetch_sub(1, std::memory_order_relaxed);
 }
 
@@ -189,11 +192,6 @@ int MessageBase::returnByte(unsigned char b) {
 
 // ---- open objects and containers
 
-MessageBase::OpenItem* MessageBase::item(int index) {
-  if (index < kInlineItems) return &_inlineItems[index];
-  return &_blocks[index / kInlineItems][index % kInlineItems];
-}
-
 MessageBase::OpenItem* MessageBase::innermost() {
   return _depth == 0 ? nullptr : item(_depth - 1);
 }
@@ -201,9 +199,15 @@ MessageBase::OpenItem* MessageBase::innermost() {
 MessageBase::OpenItem* MessageBase::push(bool isObject) {
   if (_depth >= kMaxNesting) return nullptr;
   int block = _depth / kInlineItems;
-  if (block > 0 && _blocks[block] == nullptr) {
-    _blocks[block] = static_cast<OpenItem*>(std::malloc(sizeof(OpenItem) * kInlineItems));
-    if (_blocks[block] == nullptr) return nullptr;
+  if (block > 0) {
+    if (_blocks == nullptr) {
+      _blocks = static_cast<OpenItem**>(std::calloc(kMaxNesting / kInlineItems, sizeof(OpenItem*)));
+      if (_blocks == nullptr) return nullptr;
+    }
+    if (_blocks[block] == nullptr) {
+      _blocks[block] = static_cast<OpenItem*>(std::malloc(sizeof(OpenItem) * kInlineItems));
+      if (_blocks[block] == nullptr) return nullptr;
+    }
   }
   int index = _depth++;
   OpenItem* it = item(index);

@@ -231,6 +231,7 @@ class MessageBase {
     int outerObject;              // index of the next object out, -1: none
     uint32_t firstField;          // object: its fields are _fields[firstField..]
     _BufferLocation base;         // object: where its fields begin; referenced
+    uint64_t baseOffset;          // object: offset of base within the message
     _BufferLocation frontier;     // object: where the scan goes on
     MessageBuffer* cursor;        // object: the buffer of the last field found
     _BufferLocation* origin;      // object: the position it is read from, moved past
@@ -292,7 +293,10 @@ class MessageBase {
   int skipBody(_BufferLocation* loc, uint8_t tag, uint8_t* kinds, int* depth);
 
   // Objects and containers being read.
-  OpenItem* item(int index);
+  OpenItem* item(int index) {
+    if (index < kInlineItems) return &_inlineItems[index];
+    return &_blocks[index / kInlineItems][index % kInlineItems];  // allocated by push
+  }
   OpenItem* innermost();
   OpenItem* push(bool isObject);  // none beyond kMaxNesting
   void pop();
@@ -328,7 +332,7 @@ class MessageBase {
   int _container = -1;        // innermost open container, -1: none
   int _object = -1;           // innermost open object, -1: none
   OpenItem _inlineItems[kInlineItems];
-  OpenItem* _blocks[kMaxNesting / kInlineItems] = {};  // [0] unused
+  OpenItem** _blocks = nullptr;  // further items, kInlineItems a block; [0] unused
   InlineVector<FieldEntry, 32> _fields;  // of every open object, innermost last
 
   static std::atomic<int> _n_messages;

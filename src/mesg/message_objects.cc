@@ -27,18 +27,25 @@ int typeCode(const uint8_t* header) { return static_cast<int>(wire::get32(header
 // until the object has been read (finishScan gives its end). Returns 0,
 // kMesgNullObject (the null object is consumed, no error set) or -1.
 int MessageBase::openObject(_BufferLocation* loc, int type, bool anyType, int* typeOut) {
-  int t = peek(loc);
-  if (t < 0) return failMissingTag();
-  if (t == wire::kNullObject) {
-    take(loc, nullptr, 1);
-    return kMesgNullObject;
-  }
-  if (t != wire::kObject) return fail(kMesgBadType);
   _BufferLocation p = *loc;
-  if (!has(&p, 5)) return fail(kMesgIncomplete);
-  uint8_t header[5];
-  take(&p, header, 5);
-  int code = typeCode(header);
+  int code;
+  if (p.buf != nullptr && p.buf->used - p.off >= 5 && p.buf->data()[p.off] == wire::kObject) {
+    code = typeCode(p.buf->data() + p.off);  // common case: the header in one buffer
+    p.off += 5;
+  } else {
+    int t = peek(loc);
+    if (t < 0) return failMissingTag();
+    if (t == wire::kNullObject) {
+      take(loc, nullptr, 1);
+      return kMesgNullObject;
+    }
+    if (t != wire::kObject) return fail(kMesgBadType);
+    p = *loc;
+    if (!has(&p, 5)) return fail(kMesgIncomplete);
+    uint8_t header[5];
+    take(&p, header, 5);
+    code = typeCode(header);
+  }
   if (!anyType && code != type) return fail(kMesgBadType);
   OpenItem* it = push(true);
   if (it == nullptr) return failTooDeep();
@@ -46,6 +53,7 @@ int MessageBase::openObject(_BufferLocation* loc, int type, bool anyType, int* t
   it->complete = false;
   it->firstField = _fields.size();
   it->base = p;
+  it->baseOffset = offsetOf(p);
   it->frontier = p;
   it->cursor = p.buf;
   it->origin = loc;
@@ -58,26 +66,46 @@ int MessageBase::openObject(_BufferLocation* loc, int type, bool anyType, int* t
 // the index, 0 at the trailer, -1 for a malformed object. A failed scan
 // leaves the scan where it was, so that scanning again finds the same fault.
 int MessageBase::scanField(OpenItem* it) {
+  // Common cases: the trailer, or a field header whose item starts in the
+  // same buffer.
+  MessageBuffer* fb = it->frontier.buf;
+  uint32_t foff = it->frontier.off;
+  if (!it->pending && fb->used - foff >= 1 && fb->data()[foff] == wire::kEndObject) {
+    it->frontier.off = foff + 1;
+    it->complete = true;
+    return 0;
+  }
+  if (!it->pending && fb->used - foff >= 3 && fb->data()[foff] == wire::kField) {
+    uint64_t rel = fb->start + foff + 2 - it->baseOffset;
+    if (rel <= UINT32_MAX &&
+        _fields.push_back(FieldEntry{static_cast<uint32_t>(rel), fb->data()[foff + 1]})) {
+      it->frontier.off = foff + 2;
+      it->pending = true;
+      return 1;
+    }
+  }
   _BufferLocation p = it->frontier;
   if (it->pending) {
     if (skipItem(&p) < 0) return -1;
     it->frontier = p;
     it->pending = false;
   }
-  int b = peek(&p);
-  if (b < 0) return fail(kMesgMissingFieldCode);
-  take(&p, nullptr, 1);
-  if (b == wire::kEndObject) {
-    it->frontier = p;
-    it->complete = true;
-    return 0;
-  }
-  if (b != wire::kField) return fail(kMesgBadFieldCode);
-  if (!has(&p, 1)) return fail(kMesgMissingFieldCode);
   uint8_t code;
-  take(&p, &code, 1);
-  if (peek(&p) < 0) return fail(kMesgMissingType);
-  uint64_t rel = offsetOf(p) - offsetOf(it->base);
+  {
+    int t = peek(&p);
+    if (t < 0) return fail(kMesgMissingFieldCode);
+    take(&p, nullptr, 1);
+    if (t == wire::kEndObject) {
+      it->frontier = p;
+      it->complete = true;
+      return 0;
+    }
+    if (t != wire::kField) return fail(kMesgBadFieldCode);
+    if (!has(&p, 1)) return fail(kMesgMissingFieldCode);
+    take(&p, &code, 1);
+    if (peek(&p) < 0) return fail(kMesgMissingType);
+  }
+  uint64_t rel = offsetOf(p) - it->baseOffset;
   if (rel > UINT32_MAX || !_fields.push_back(FieldEntry{static_cast<uint32_t>(rel), code})) {
     log(0, "Error: unable to index an object of a message");
     return fail(kMesgIncomplete);
@@ -125,7 +153,7 @@ int MessageBase::fieldAt(int code, _BufferLocation* out, uint32_t* entry) {
     *out = it->frontier;
     return 0;
   }
-  uint64_t at = offsetOf(it->base) + _fields[i].rel;
+  uint64_t at = it->baseOffset + _fields[i].rel;
   MessageBuffer* b = it->cursor->start <= at ? it->cursor : it->base.buf;
   while (at >= b->start + b->used) b = b->next;
   it->cursor = b;

@@ -5,7 +5,9 @@
 // copy of the position, committed only when the whole item was there: a
 // failure never leaves the position inside an item, and lengths from the
 // wire are checked against the bytes present before anything is allocated.
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/log.h"
 #include "mesg/mesg_errors.h"
@@ -243,6 +245,22 @@ int MessageBase::readBody(_BufferLocation* loc, uint32_t n, bool terminate, char
 }
 
 int MessageBase::readStringAt(_BufferLocation* loc, char*& s) {
+  // Common case: the whole string in one buffer.
+  MessageBuffer* b = loc->buf;
+  if (b != nullptr && b->used - loc->off >= 5 && b->data()[loc->off] == wire::kString) {
+    const uint8_t* p = b->data() + loc->off;
+    uint32_t n = wire::get32(p + 1);
+    if (n <= static_cast<uint32_t>(INT32_MAX) && b->used - loc->off - 5 >= n) {
+      auto* text = static_cast<char*>(std::malloc(static_cast<size_t>(n) + 1));
+      if (text != nullptr) {
+        std::memcpy(text, p + 5, n);
+        text[n] = '\0';
+        loc->off += 5 + n;
+        s = text;
+        return 0;
+      }
+    }
+  }
   int t = peek(loc);
   if (t < 0) return failMissingTag();
   if (t == wire::kNull) {

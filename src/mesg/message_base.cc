@@ -192,10 +192,6 @@ int MessageBase::returnByte(unsigned char b) {
 
 // ---- open objects and containers
 
-MessageBase::OpenItem* MessageBase::innermost() {
-  return _depth == 0 ? nullptr : item(_depth - 1);
-}
-
 MessageBase::OpenItem* MessageBase::push(bool isObject) {
   if (_depth >= kMaxNesting) return nullptr;
   int block = _depth / kInlineItems;

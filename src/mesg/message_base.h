@@ -22,7 +22,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstring>
 
 #include "mesg/buffer_chain.h"
 #include "mesg/inline_vector.h"
@@ -190,10 +189,13 @@ class MessageBase {
   static void registerObjectXlator(int type, XlatorFn fn);
   static XlatorFn findXlatorFn(int type);
   static void unregisterAll();
-  // Code 7 (the principal record) always resolves to this translator.
+  // The principal record's translator: code 7 always resolves to it, and it
+  // is registered under code 97, which carries the same record.
   static void setPrincipalXlator(XlatorFn fn);
 
-  // The largest frame or wire length a reader accepts.
+  // The largest frame or wire length a reader accepts (kDefaultMaxMessageSize
+  // until the properties file sets kMaxMessageSizeKey, in bytes).
+  static constexpr const char* kMaxMessageSizeKey = "max_message_size";
   static void setMaxMessageSize(uint32_t bytes);
   static uint32_t maxMessageSize();
 
@@ -297,7 +299,6 @@ class MessageBase {
     if (index < kInlineItems) return &_inlineItems[index];
     return &_blocks[index / kInlineItems][index % kInlineItems];  // allocated by push
   }
-  OpenItem* innermost();
   OpenItem* push(bool isObject);  // none beyond kMaxNesting
   void pop();
   void unwindTo(int depth);

@@ -233,13 +233,14 @@ int MessageBase::readObjectAt(_BufferLocation* loc, int type, Translatable** out
   int scanned = finishScan(it);
   if (scanned == 0) _error = translatorError;
   _BufferLocation end = it->frontier;
+  bool moved = it->origin == nullptr;  // by a sequential read in the translator
   unwindTo(depth);
   if (scanned < 0) {
     delete *out;
     *out = nullptr;
     return -1;
   }
-  assignLoc(loc, end);
+  if (!moved) assignLoc(loc, end);
   if (result != 0) log(0, "Warning: object translator failed for ObjectId: %d", type);
   return result;
 }

@@ -17,6 +17,7 @@ namespace tessary {
 namespace {
 
 constexpr int kPrincipalType = 7;
+constexpr int kPrincipalAltType = 97;
 
 struct Slot {
   int type;
@@ -105,6 +106,7 @@ XlatorFn MessageBase::findXlatorFn(int type) {
 
 void MessageBase::setPrincipalXlator(XlatorFn fn) {
   g_principal.store(fn, std::memory_order_release);
+  registerObjectXlator(kPrincipalAltType, fn);
 }
 
 // Only at shutdown, with no message being read or written.

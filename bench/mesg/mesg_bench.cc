@@ -27,9 +27,10 @@ namespace tessary::bench {
 namespace {
 
 // Freed buffers stay with the process between iterations, for every codec
-// alike: otherwise the C library hands the heap top back to the system and
-// each iteration of the large cases pays page faults for it again.
-const int kKeepHeap = mallopt(M_TRIM_THRESHOLD, 256 << 20);
+// alike: otherwise the C library hands large buffers and the heap top back
+// to the system and each iteration of the large cases pays page faults.
+const int kKeepHeap =
+    mallopt(M_MMAP_THRESHOLD, 32 << 20) + mallopt(M_TRIM_THRESHOLD, 256 << 20);
 
 constexpr int kEntries = 20;
 constexpr int kRows = 1000;

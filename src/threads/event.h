@@ -93,6 +93,7 @@ class TimerEvent : public Event {
   TimerEvent* _next = nullptr;
   TimerEvent* _prev = nullptr;
   int64_t _expiry = 0;  // monotonic nanoseconds
+  int _interval = 0;    // of the last set(), in ms
   bool _rearmPending = false;
   bool _queued = false;
   ThreadContext* _owningContext;

@@ -28,14 +28,13 @@ OpTarget::OpTarget(uint32_t countStart) : _countEvent(this, countStart) {}
 
 OpTarget::~OpTarget() {
   int dropped = 0;
-  while (Node* node = takeHead()) {
+  for (DeferredOp *op = takeAll(), *next; op != nullptr; op = next) {
+    next = op->_next;
     ++dropped;
-    if (node->result != nullptr) {
-      node->result->setError(kNotExecuted);  // the submitter frees the node
-    } else {
-      delete node->op;
-      delete node;
-    }
+    if (op->_result != nullptr)
+      op->_result->setError(kNotExecuted);  // the submitter still owns the operation
+    else
+      delete op;
   }
   if (dropped > 0)
     log(0, "Operation target %p destroyed with %d operations queued; they were not executed",
@@ -46,26 +45,26 @@ bool OpTarget::isOwnerThread() const { return _countEvent.owningContext()->isOwn
 
 void OpTarget::handleEvent(Event* /*event*/) { processQueue(); }
 
-void OpTarget::append(Node* node) {
+void OpTarget::append(DeferredOp* op, DelayedEvent2* result) {
+  op->_next = nullptr;
+  op->_result = result;
   {
     CriticalSection hold(_queueLock);
-    if (_queueTail != nullptr) _queueTail->next = node;
-    else _queueHead = node;
-    _queueTail = node;
+    if (_queueTail != nullptr) _queueTail->_next = op;
+    else _queueHead = op;
+    _queueTail = op;
   }
   // Outside the queue lock: the wake-up may be a system call. A drain that
-  // runs first simply takes the node early and the count catches up.
+  // runs first simply takes the operation early and the count catches up.
   _countEvent.advanceWriteCount();
   thread_stats::countOpAdded();
 }
 
-OpTarget::Node* OpTarget::takeHead() {
+DeferredOp* OpTarget::takeAll() {
   CriticalSection hold(_queueLock);
-  Node* node = _queueHead;
-  if (node == nullptr) return nullptr;
-  _queueHead = node->next;
-  if (_queueHead == nullptr) _queueTail = nullptr;
-  return node;
+  DeferredOp* list = _queueHead;
+  _queueHead = _queueTail = nullptr;
+  return list;
 }
 
 void OpTarget::drained() {
@@ -80,18 +79,23 @@ int OpTarget::doExecute(DeferredOp* op) {
     return kNotExecuted;
   }
   DelayedEvent2 result;
-  Node node{op, &result, nullptr};
-  append(&node);
+  append(op, &result);
   result.waitResult();
   if (result.isError()) return result.errorCode();
   return static_cast<int>(reinterpret_cast<intptr_t>(result.value()));
 }
 
+// The queue is taken whole, one lock for a burst; operations queued
+// meanwhile are taken by the next round, so the order is kept.
 void OpTarget::processQueue() {
-  while (Node* node = takeHead()) {
-    int rv = execute(node->op);
-    // Releases the submitter, who owns the node: not touched after this.
-    node->result->setValue(reinterpret_cast<void*>(static_cast<intptr_t>(rv)));
+  while (DeferredOp* op = takeAll()) {
+    while (op != nullptr) {
+      DeferredOp* next = op->_next;
+      int rv = execute(op);
+      // Releases the submitter, who owns the operation: not touched after this.
+      op->_result->setValue(reinterpret_cast<void*>(static_cast<intptr_t>(rv)));
+      op = next;
+    }
   }
   drained();
 }
@@ -99,15 +103,18 @@ void OpTarget::processQueue() {
 // ---- AsyncOpTarget
 
 int AsyncOpTarget::doExecute(DeferredOp* op) {
-  append(new Node{op, nullptr, nullptr});
+  append(op, nullptr);
   return 0;
 }
 
 void AsyncOpTarget::processQueue() {
-  while (Node* node = takeHead()) {
-    execute(node->op);
-    delete node->op;
-    delete node;
+  while (DeferredOp* op = takeAll()) {
+    while (op != nullptr) {
+      DeferredOp* next = op->_next;
+      execute(op);
+      delete op;
+      op = next;
+    }
   }
   drained();
 }

@@ -23,8 +23,10 @@ class OpTarget;
 
 // Six untyped word-sized argument slots, numbered 1 to 6: each target says
 // what it reads from which slot. Words are pointer-sized, so a pointer, a
-// size or a 64-bit id fits in one.
-struct DeferredOp final {
+// size or a 64-bit id fits in one. An operation is in at most one queue at a
+// time, so it carries its own queue link.
+class DeferredOp final {
+ public:
   uintptr_t& arg(int n);
   uintptr_t arg(int n) const;
   void setArg(int n, uintptr_t value) { arg(n) = value; }
@@ -37,7 +39,15 @@ struct DeferredOp final {
   // The one way to submit; see OpTarget and AsyncOpTarget.
   int execute(OpTarget* target);
 
+ private:
+  friend class OpTarget;
+  friend class AsyncOpTarget;
+
   uintptr_t _args[6] = {};
+  // While queued: the next operation, and the synchronous submitter's result
+  // slot (null for an asynchronous operation).
+  DeferredOp* _next = nullptr;
+  DelayedEvent2* _result = nullptr;
 };
 static_assert(sizeof(uintptr_t) == sizeof(void*), "a slot holds a pointer");
 
@@ -67,20 +77,15 @@ class OpTarget : public EventHandler {
   const CountEvent& countEvent() const { return _countEvent; }
 
  protected:
-  struct Node {
-    DeferredOp* op;
-    DelayedEvent2* result;  // null for an asynchronous operation
-    Node* next;
-  };
-
-  void append(Node* node);
-  Node* takeHead();
+  void append(DeferredOp* op, DelayedEvent2* result);
+  // The whole queue, oldest first, leaving it empty.
+  DeferredOp* takeAll();
   // Ends a drain: one read-count step per reactor call.
   void drained();
 
  private:
-  Node* _queueHead = nullptr;
-  Node* _queueTail = nullptr;
+  DeferredOp* _queueHead = nullptr;
+  DeferredOp* _queueTail = nullptr;
   CriticalBlock _queueLock;
   CountEvent _countEvent;
 };

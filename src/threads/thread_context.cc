@@ -130,6 +130,9 @@ void ThreadContext::addPerf(const char* name) {
 void ThreadContext::nudge() {
   // Only the first advance after a scan of the counters writes; the scan
   // that follows the wake-up re-arms.
+  // Read before the exchange, so that the common case (already nudged)
+  // does not write the shared flag.
+  if (!_nudgeArmed.load(std::memory_order_seq_cst)) return;
   if (!_nudgeArmed.exchange(false, std::memory_order_seq_cst)) return;
   if (_event_debug.load(std::memory_order_relaxed)) log(0, "nudging loop");
   writeNudge();
@@ -292,10 +295,24 @@ void ThreadContext::fireExpiredCounts() {
 // ---- timers
 
 void ThreadContext::insertTimer(TimerEvent* t) {
-  // From the tail: re-arming with a fixed interval lands at the end, and
-  // timers with equal expiry stay in the order they were set.
-  TimerEvent* after = _timerTail;
-  while (after != nullptr && after->_expiry > t->_expiry) after = after->_prev;
+  // After every timer that expires no later, so that timers with equal
+  // expiry stay in the order they were set. The search starts at the last
+  // timer queued with the same interval when that one expires no later (a
+  // fixed interval re-armed again and again), else goes to the front when
+  // the timer is the earliest, else walks back from the tail; so re-arming
+  // costs the same however many timers are queued.
+  TimerEvent*& last = _lastQueuedByInterval[t->_interval];
+  TimerEvent* after;
+  if (last != nullptr && last->_expiry <= t->_expiry) {
+    after = last;
+    while (after->_next != nullptr && after->_next->_expiry <= t->_expiry) after = after->_next;
+  } else if (_timerHead == nullptr || t->_expiry < _timerHead->_expiry) {
+    after = nullptr;
+  } else {
+    after = _timerTail;
+    while (after != nullptr && after->_expiry > t->_expiry) after = after->_prev;
+  }
+  last = t;
   t->_prev = after;
   t->_next = after != nullptr ? after->_next : _timerHead;
   if (t->_next != nullptr) t->_next->_prev = t;
@@ -306,6 +323,13 @@ void ThreadContext::insertTimer(TimerEvent* t) {
 }
 
 void ThreadContext::unlinkTimer(TimerEvent* t) {
+  // A starting point always has the interval it stands for, so that its own
+  // unlinking clears it; a predecessor of the same interval takes over.
+  auto last = _lastQueuedByInterval.find(t->_interval);
+  if (last != _lastQueuedByInterval.end() && last->second == t) {
+    if (t->_prev != nullptr && t->_prev->_interval == t->_interval) last->second = t->_prev;
+    else _lastQueuedByInterval.erase(last);
+  }
   if (t->_prev != nullptr) t->_prev->_next = t->_next;
   else _timerHead = t->_next;
   if (t->_next != nullptr) t->_next->_prev = t->_prev;
@@ -324,6 +348,7 @@ void ThreadContext::schedule(TimerEvent* t, int ms) {
     // Read under the lock, so that expiries set one after another never
     // decrease and a fixed interval always inserts at the tail.
     t->_expiry = monotonicNowNs() + static_cast<int64_t>(ms) * kNsPerMs;
+    t->_interval = ms;
     if (t->_firing) {
       t->_rearmPending = true;  // queued when its handler returns
     } else {

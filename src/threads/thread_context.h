@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "threads/critical_block.h"
@@ -117,10 +118,14 @@ class ThreadContext {
   void insertTimer(TimerEvent* t);  // timer lock held
   void unlinkTimer(TimerEvent* t);  // timer lock held
 
-  // Timers: guarded by _timerLock.
+  // Timers: guarded by _timerLock. For each interval in use, the timer last
+  // queued with it: a timer set later with the same interval expires no
+  // earlier, so its place is found from there instead of from the tail
+  // (where a short interval among many long ones would walk past them all).
   CriticalBlock _timerLock;
   TimerEvent* _timerHead = nullptr;
   TimerEvent* _timerTail = nullptr;
+  std::unordered_map<int, TimerEvent*> _lastQueuedByInterval;
 
   // Descriptors and counters: owning thread only (after the thread's end,
   // under _endedLock).

@@ -12,12 +12,17 @@ namespace {
 
 // Relaxed atomics: the counters are read by monitoring only, never to order
 // anything, and a plain increment from several threads would be a data race.
+// Each on a cache line of its own, so that threads bumping different
+// counters do not slow each other down.
+struct alignas(64) Counter : std::atomic<uint64_t> {
+  Counter() : std::atomic<uint64_t>(0) {}
+};
 struct Counters {
-  std::atomic<uint64_t> timerFired{0}, fdFired{0}, countFired{0};
-  std::atomic<uint64_t> sigOther{0}, sigChld{0}, sigWrongThread{0}, childrenReaped{0};
-  std::atomic<uint64_t> poolThreads{0}, poolQueueAdd{0}, poolQueueRemove{0};
-  std::atomic<uint64_t> daemonStarted{0}, daemonExited{0};
-  std::atomic<uint64_t> opAdded{0}, opsDrained{0};
+  Counter timerFired, fdFired, countFired;
+  Counter sigOther, sigChld, sigWrongThread, childrenReaped;
+  Counter poolThreads, poolQueueAdd, poolQueueRemove;
+  Counter daemonStarted, daemonExited;
+  Counter opAdded, opsDrained;
 };
 Counters g_counters;
 static_assert(std::atomic<uint64_t>::is_always_lock_free, "counters are bumped in signal handlers");

@@ -8,6 +8,7 @@
 #include <memory>
 #include <numeric>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -36,8 +37,10 @@ TEST_P(TimerEventTest, FireInExpiryOrderAndEqualIntervalsInTheOrderSet) {
   onReactor([] {
     // Many timers over few intervals: most insertions meet equal or later
     // expiries, so both the tail walk and ties are exercised.
+    // Intervals far enough apart that setting them all (slow under the
+    // sanitizers) cannot reorder two groups.
     std::mt19937 random(7);
-    const int intervals[] = {0, 5, 10, 15, 20};
+    const int intervals[] = {0, 50, 100, 150, 200};
     std::vector<int> ms(200);
     for (int& m : ms) m = intervals[random() % 5];
 
@@ -77,6 +80,82 @@ TEST_P(TimerEventTest, ReArmedFromItsHandlerFiresAgainAfterTheNewInterval) {
     EXPECT_GE(times[1] - times[0], milliseconds(19));
     EXPECT_GE(times[2] - times[1], milliseconds(19));
     EXPECT_FALSE(timer.isQueued());
+  });
+}
+
+// Timers re-armed, replaced and destroyed at random, with a few intervals
+// mixed: each armed timer fires once, and in the order of its expiry as
+// bracketed by the clock around its last set().
+TEST_P(TimerEventTest, RandomReArmsKeepTheQueueInExpiryOrder) {
+  onReactor([] {
+    auto nowNs = [] {
+      return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+    };
+    struct Slot {
+      std::unique_ptr<TimerEvent> timer;
+      int64_t earliest = 0, latest = 0;  // expiry bounds, ns
+      bool armed = false;
+      int fires = 0;
+    };
+    constexpr int kTimers = 24;  // few, so that neighbours are re-armed often
+    std::vector<Slot> slots(kTimers);
+    std::vector<int> order;
+    std::vector<std::unique_ptr<FnHandler>> handlers;
+    for (int i = 0; i < kTimers; ++i) {
+      handlers.push_back(std::make_unique<FnHandler>([&slots, &order, i](Event*) {
+        ++slots[size_t(i)].fires;
+        order.push_back(i);
+      }));
+      slots[size_t(i)].timer = std::make_unique<TimerEvent>(handlers.back().get());
+    }
+    std::mt19937 random(11);
+    const int intervals[] = {5, 10, 20, 40};
+    for (int step = 0; step < 4000; ++step) {
+      Slot& s = slots[random() % kTimers];
+      if (random() % 8 == 0) {  // replaced: the old one leaves the queue
+        s.timer = std::make_unique<TimerEvent>(handlers[size_t(&s - slots.data())].get());
+        s.armed = false;
+        continue;
+      }
+      int ms = intervals[random() % 4];
+      int64_t before = nowNs();
+      s.timer->set(ms);
+      s.earliest = before + int64_t(ms) * 1000000;
+      s.latest = nowNs() + int64_t(ms) * 1000000;
+      s.armed = true;
+    }
+    size_t armed = 0;
+    for (const Slot& s : slots) armed += s.armed;
+    runUntil([&] { return order.size() >= armed; });
+    Reactor::run(50);
+    ASSERT_EQ(order.size(), armed);
+    for (const Slot& s : slots) EXPECT_EQ(s.fires, s.armed ? 1 : 0);
+    for (size_t k = 1; k < order.size(); ++k)
+      EXPECT_LE(slots[size_t(order[k - 1])].earliest, slots[size_t(order[k])].latest) << "fire " << k;
+  });
+}
+
+// A timer re-armed in its handler is queued only when the handler returns,
+// after a timer set later with the same interval: it must still go first.
+TEST_P(TimerEventTest, ReArmedInItsHandlerGoesBeforeATimerSetLaterMeanwhile) {
+  onReactor([] {
+    std::string fired;
+    TimerEvent* a = nullptr;
+    TimerEvent* b = nullptr;
+    FnHandler handlerA([&](Event*) {
+      fired += 'a';
+      if (fired.size() == 1) {
+        a->set(20);
+        b->set(20);
+      }
+    });
+    FnHandler handlerB([&](Event*) { fired += 'b'; });
+    TimerEvent timerA(&handlerA), timerB(&handlerB);
+    a = &timerA;
+    b = &timerB;
+    timerA.set(0);
+    runUntil([&] { return fired.size() == 3; });
+    EXPECT_EQ(fired, "aab");
   });
 }
 

@@ -72,12 +72,21 @@ void OpTarget::drained() {
   thread_stats::countOpsDrained();
 }
 
+bool OpTarget::refuseAfterOwnerEnded() const {
+  if (!_countEvent.owningContext()->isClosed()) return false;
+  log(0, "Operation target %p: its thread has ended; the operation is not executed",
+      static_cast<const void*>(this));
+  return true;
+}
+
 int OpTarget::doExecute(DeferredOp* op) {
   if (isOwnerThread()) {
     // It would wait for a drain that only this thread could perform.
     _tessary_assert("!isOwnerThread()", __FILE__, __LINE__);
     return kNotExecuted;
   }
+  // Nor would anything drain it after the owner ended (a stopped worker).
+  if (refuseAfterOwnerEnded()) return kNotExecuted;
   DelayedEvent2 result;
   append(op, &result);
   result.waitResult();
@@ -103,6 +112,10 @@ void OpTarget::processQueue() {
 // ---- AsyncOpTarget
 
 int AsyncOpTarget::doExecute(DeferredOp* op) {
+  if (refuseAfterOwnerEnded()) {
+    delete op;
+    return kNotExecuted;
+  }
   append(op, nullptr);
   return 0;
 }

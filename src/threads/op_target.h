@@ -54,7 +54,8 @@ static_assert(sizeof(uintptr_t) == sizeof(void*), "a slot holds a pointer");
 class OpTarget : public EventHandler {
  public:
   // The result of an operation that was never executed: submitted from the
-  // owning thread itself, or still queued when the target was destroyed.
+  // owning thread itself or after that thread ended, or still queued when
+  // the target was destroyed.
   static constexpr int kNotExecuted = -1;
 
   // Binds the target to the calling thread. The queue counts start at
@@ -78,6 +79,9 @@ class OpTarget : public EventHandler {
 
  protected:
   void append(DeferredOp* op, DelayedEvent2* result);
+  // True, with the refusal logged, when the owning thread has ended and
+  // nothing would ever execute an operation queued now.
+  bool refuseAfterOwnerEnded() const;
   // The whole queue, oldest first, leaving it empty.
   DeferredOp* takeAll();
   // Ends a drain: one read-count step per reactor call.
@@ -94,7 +98,9 @@ class AsyncOpTarget : public OpTarget {
  public:
   using OpTarget::OpTarget;
 
-  // Queues `op` (heap-allocated; the target deletes it) and returns 0.
+  // Queues `op` (heap-allocated; the target deletes it) and returns 0; once
+  // the owning thread has ended, deletes it unexecuted and returns
+  // kNotExecuted.
   int doExecute(DeferredOp* op) override;
   void processQueue() override;
 };

@@ -60,6 +60,8 @@ class ThreadContext {
   bool stopRequested() const { return _stopRequested.load(std::memory_order_acquire); }
 
   bool isOwnerThread() const { return current() == this; }
+  // The owning thread has ended: nothing will run this context again.
+  bool isClosed() const { return _closed.load(std::memory_order_acquire); }
   PollerKind pollerKind() const { return _pollerKind; }
 
   // Holders (events, daemon threads) keep the context's memory alive past

@@ -1,5 +1,6 @@
 #include "threads/thread_pool.h"
 
+#include "core/assert.h"
 #include "core/log.h"
 #include "threads/thread_stats.h"
 
@@ -78,6 +79,13 @@ void ThreadPool::stop() {
   std::vector<ThreadPoolThread*> threads;
   {
     CondLock hold(_cond);
+    for (ThreadPoolThread* thread : _threads) {
+      if (thread->isSameThread()) {
+        // It would join itself.
+        _tessary_assert("!isPoolThread()", __FILE__, __LINE__);
+        return;
+      }
+    }
     _stopping = true;
     _cond.broadcast();
     threads.swap(_threads);

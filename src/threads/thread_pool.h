@@ -43,7 +43,8 @@ class ThreadPool {
   // empty.
   bool poolRun();
   // Lets the threads run everything queued so far, then ends and joins them.
-  // Operations queued afterwards are deleted unexecuted.
+  // Operations queued afterwards are deleted unexecuted. Not from a pool
+  // thread.
   void stop();
 
   virtual void run(DeferredOp* op) = 0;

@@ -196,6 +196,29 @@ TEST(OpTargetTest, SynchronousSubmitFromTheOwningThreadIsRefused) {
   thread->stop();
 }
 
+// After a worker is stopped, its targets may still be reached (a component
+// that kept a pointer): submissions are refused instead of waiting for ever.
+TEST(OpTargetTest, SubmitAfterTheOwningThreadEndedIsRefused) {
+  CapturedLog log;
+  struct Targets {
+    EchoTarget sync;
+    OrderTarget async{1};
+  };
+  std::shared_ptr<Targets> targets;  // outlives the thread
+  auto thread = startWith<Targets>(&targets, [] { return std::make_shared<Targets>(); });
+  thread->stop();
+  auto submit = std::async(std::launch::async, [&] {
+    DeferredOp op;
+    op.setArg(1, 9);
+    return op.execute(&targets->sync);
+  });
+  ASSERT_EQ(submit.wait_for(seconds(5)), std::future_status::ready) << "a submission hung";
+  EXPECT_EQ(submit.get(), OpTarget::kNotExecuted);
+  EXPECT_EQ(asyncOp(0, 0)->execute(&targets->async), OpTarget::kNotExecuted);  // and freed
+  EXPECT_EQ(targets->async.executed.load(), 0);
+  EXPECT_NE(log.text().find("its thread has ended"), std::string::npos) << log.text();
+}
+
 // The owner never drains: it destroys its targets with operations queued.
 class NeverDrainingThread : public DaemonThread {
  public:

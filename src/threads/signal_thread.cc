@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
+#include <vector>
 
 #include "core/assert.h"
 #include "core/log.h"
@@ -86,9 +87,13 @@ void reapRegisteredChildren() {
 
 void dispatchOther(int sig) {
   thread_stats::countSigOther();
-  std::lock_guard<std::mutex> hold(g_sigMutex);
-  for (SigEntry* e = g_sigList; e != nullptr; e = e->next)
-    if (e->sig == sig && e->handler != nullptr) e->handler->handleEvent(nullptr);
+  std::vector<EventHandler*> handlers;
+  {
+    std::lock_guard<std::mutex> hold(g_sigMutex);
+    for (SigEntry* e = g_sigList; e != nullptr; e = e->next)
+      if (e->sig == sig && e->handler != nullptr) handlers.push_back(e->handler);
+  }
+  for (EventHandler* handler : handlers) handler->handleEvent(nullptr);  // newest first
 }
 
 [[noreturn]] void shutdownProcess() {
@@ -143,6 +148,11 @@ void DaemonThread::attachSignalHandler(int sig, EventHandler* handler) {
 }
 
 int DaemonThread::attachMainThread(ChildListener* listener, bool server) {
+  static std::atomic<bool> attached{false};
+  if (attached.exchange(true)) {
+    _tessary_assert("!_sigThread", __FILE__, __LINE__);  // one signal thread per process
+    return EBUSY;
+  }
   auto* main = new MainDaemonThread();  // stands for the host's thread until the process ends
   main->attachToCallingThread();
   g_childListener = listener;

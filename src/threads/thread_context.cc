@@ -129,9 +129,8 @@ void ThreadContext::addPerf(const char* name) {
 
 void ThreadContext::nudge() {
   // Only the first advance after a scan of the counters writes; the scan
-  // that follows the wake-up re-arms.
-  // Read before the exchange, so that the common case (already nudged)
-  // does not write the shared flag.
+  // that follows the wake-up re-arms. The flag is read before it is
+  // exchanged, so that the common case (already nudged) does not write it.
   if (!_nudgeArmed.load(std::memory_order_seq_cst)) return;
   if (!_nudgeArmed.exchange(false, std::memory_order_seq_cst)) return;
   if (_event_debug.load(std::memory_order_relaxed)) log(0, "nudging loop");

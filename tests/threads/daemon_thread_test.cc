@@ -71,9 +71,11 @@ TEST(DaemonThreadTest, SelfDeletingThreadsEndingRightAfterStartAreSafe) {
     thread->start();  // the object may be gone as soon as this returns
   }
   EXPECT_TRUE(eventually([&] { return deleted.load() == kThreads; }));
-  auto after = thread_stats::snapshot();
-  EXPECT_EQ(after.daemonStarted - before.daemonStarted, uint64_t(kThreads));
-  EXPECT_EQ(after.daemonExited - before.daemonExited, uint64_t(kThreads));
+  // The base part of the last objects may still be on its way out.
+  EXPECT_TRUE(eventually([&] {
+    return thread_stats::snapshot().daemonExited - before.daemonExited == uint64_t(kThreads);
+  }));
+  EXPECT_EQ(thread_stats::snapshot().daemonStarted - before.daemonStarted, uint64_t(kThreads));
 }
 
 // An ended thread that is never reaped keeps its stack mapped: the address

@@ -91,11 +91,16 @@ TEST(ThreadContextTest, MisuseIsReportedWithoutHarm) {
   EXPECT_NE(text.find("assertion failure: tc == _owningContext"), std::string::npos) << text;
 }
 
-TEST(ThreadContextTest, PerformanceSlotCountsHandledEvents) {
-  onReactorThread(PollerKind::kEpoll, [] {
+// The slots are a process-wide resource of ten, never given back.
+TEST(ThreadContextTest, PerformanceSlotCountsHandledEventsAndSlotsRunOut) {
+  bool slotLeft = true;
+  onReactorThread(PollerKind::kEpoll, [&] {
     ThreadContext* tc = ThreadContext::get();
     tc->addPerf("reactor-under-test-long-name");
-    ASSERT_GE(tc->perfSlot(), 0);
+    if (tc->perfSlot() < 0) {
+      slotLeft = false;  // taken by earlier runs in this process
+      return;
+    }
     int fires = 0;
     FnHandler handler([&](Event*) { ++fires; });
     TimerEvent timer(&handler);
@@ -107,6 +112,10 @@ TEST(ThreadContextTest, PerformanceSlotCountsHandledEvents) {
     EXPECT_EQ(slot.handled, 1u);
     EXPECT_EQ(slot.busySince, 0);  // idle again
   });
+  int more = 0;
+  while (thread_stats::acquirePerfSlot("filler") >= 0) ASSERT_LT(++more, thread_stats::kPerfSlots);
+  EXPECT_EQ(thread_stats::acquirePerfSlot("one too many"), -1);
+  if (!slotLeft) GTEST_SKIP() << "every slot was taken earlier in this process";
 }
 
 // A child of fork running the forking thread's reactor must neither take the

@@ -9,8 +9,8 @@
 //   bumpStat(_stat_evt_timer_fired);            // a timer fired
 //   setStat(_stat_thread_pool_threads, count);  // set not bumped
 //
-// Increments are unlocked and may lose counts under contention, as designed
-// accepts; they are relaxed atomic loads and stores, so they are no data race.
+// Increments are unlocked and may lose counts under contention, which the
+// figures can bear; they are relaxed atomic loads and stores, so no data race.
 #ifndef TESSARY_CORE_STATS_H_
 #define TESSARY_CORE_STATS_H_
 
@@ -20,10 +20,10 @@
 namespace tessary {
 
 // pointer                                  name in the block  counts
-extern int32_t* _stat_evt_timer_fired;      // "evt-timer-fired"  timer events fired (4.2)
+extern int32_t* _stat_evt_timer_fired;      // "evt-timer-fired"  timer events fired
 extern int32_t* _stat_evt_fd_fired;         // "evt-ft-fired"     descriptor events fired
 extern int32_t* _stat_evt_count_fired;      // "evt-count-fired"  count events fired
-extern int32_t* _stat_sigother;             // "sig-other"        other signals taken (4.1)
+extern int32_t* _stat_sigother;             // "sig-other"        other signals taken
 extern int32_t* _stat_sigchld;              // "sig-chld"         child signals taken
 extern int32_t* _stat_sig_wrong_thread;     // "sig-wrong-t"      signals on another thread
 extern int32_t* _stat_children_reaped;      // "children-reaped"  children reaped

@@ -37,7 +37,7 @@ class PerfTest : public ::testing::Test {
   PerfBlock block;
 };
 
-TEST(PerfLayoutTest, OffsetsAreThoseOfTheSpec) {
+TEST(PerfLayoutTest, OffsetsMatchTheSharedLayout) {
   EXPECT_EQ(sizeof(PerfBlock), 1488u);
   EXPECT_EQ(offsetof(PerfBlock, ownerPid), 0u);
   EXPECT_EQ(offsetof(PerfBlock, busySince), 8u);

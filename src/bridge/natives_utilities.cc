@@ -1,5 +1,5 @@
-// Natives over the utilities of Part 2.4: TessaryImpl.makeGUID and
-// TesFile.getEncodings (Part 1.5).
+// Natives over the utilities: TessaryImpl.makeGUID and
+// TesFile.getEncodings.
 #include <jni.h>
 
 #include <iterator>

@@ -1,11 +1,11 @@
-// The character-set converter of Part 2.4: turns text in any encoding that
+// The character-set converter: turns text in any encoding that
 // ICU knows (or one it detects) into UTF-8, piece by piece, for the input
-// streams of Part 11.2.
+// streams.
 //
 // A character split between two appends comes out once and whole: its first
 // bytes wait inside the converter until the rest arrives. finish() ends the
 // text: it flushes the converter and reports a final character that never
-// completed. A caller that never calls finish() gets what the spec describes:
+// completed. A caller that never calls finish() gets the behaviour described above:
 // an incomplete final character stays inside the converter.
 #ifndef TESSARY_CORE_ENCODING_CONVERTER_H_
 #define TESSARY_CORE_ENCODING_CONVERTER_H_

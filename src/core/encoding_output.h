@@ -1,5 +1,5 @@
 // Where an EncodingConverter (core/encoding_converter.h) sends its work. The
-// input streams of Part 11.2 (Input) implement it.
+// input streams (Input) implement it.
 #ifndef TESSARY_CORE_ENCODING_OUTPUT_H_
 #define TESSARY_CORE_ENCODING_OUTPUT_H_
 

@@ -1,4 +1,4 @@
-// The encoding table of Part 2.4, in the order of the spec: 32 encodings offered
+// The encoding table: 32 encodings offered
 // first ("/" name, optionally "/" and a description or alias text), then 223
 // ICU converter names, each optionally followed by "/" and its Windows
 // code-page aliases.

@@ -1,5 +1,5 @@
-// The list of encodings offered to users (Part 2.4), read by the Java native
-// TesFile.getEncodings (Part 1.5).
+// The list of encodings offered to users, read by the Java native
+// TesFile.getEncodings.
 #ifndef TESSARY_CORE_ENCODINGS_H_
 #define TESSARY_CORE_ENCODINGS_H_
 

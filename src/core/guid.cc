@@ -22,7 +22,7 @@ namespace tessary {
 
 namespace {
 
-// The GUID state of Part 2.4, guarded by _gcb. Lives for the process.
+// The GUID state, guarded by _gcb. Lives for the process.
 struct GuidState {
   CriticalBlock _gcb;
   uuid_t* uuid = nullptr;  // created on first use

@@ -1,4 +1,4 @@
-// GUIDs (Part 2.4): version-1 UUID texts from the OSSP uuid library, each made
+// GUIDs: version-1 UUID texts from the OSSP uuid library, each made
 // distinct from the ones before it by a per-process counter, and the hardware
 // address of the first network interface.
 #ifndef TESSARY_CORE_GUID_H_

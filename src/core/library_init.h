@@ -9,7 +9,7 @@ extern "C" {
 // (core/stats.h), then runs the registered start-up steps.
 __attribute__((visibility("default"))) void tessary_init();
 
-// The stop call a host may make (Part 9.1): runs the registered stop steps,
+// The stop call a host may make: runs the registered stop steps,
 // in the order added (the communications thread's before the directory
 // client's), once per process; later calls return at once.
 __attribute__((visibility("default"))) void tessary_close();

@@ -19,11 +19,11 @@ namespace tessary {
 namespace {
 
 // The changed-root prefix; empty when none. Written before worker threads run
-// and only read afterwards (Part 2.3).
+// and only read afterwards.
 //
 // It maps paths; it does not confine them. "<prefix>/../x" and symbolic links
 // inside the tree lead out of it, and relative paths are never rewritten. The
-// confining file store is the secure file store (Part 12.1).
+// confining file store is the secure file store.
 char _chrootPrefix[kMaxPath] = "";
 
 // A rewritten path on the stack of one call.

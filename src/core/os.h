@@ -1,4 +1,4 @@
-// The OS layer (Part 2.3): thin `s_*` wrappers over the POSIX calls that touch
+// The OS layer: thin `s_*` wrappers over the POSIX calls that touch
 // the file system, host names and process identity. The rest of the library
 // calls these instead of the system calls.
 //
@@ -11,7 +11,7 @@
 //   the tree through ".." components or through symbolic links inside it,
 //   and relative paths are not rewritten at all. Nothing here stops a caller
 //   from reaching any file of the host. The confining file store is the
-//   secure file store of Part 12.1.
+//   secure file store.
 //
 // Results and errno are those of the system calls unless stated. A path whose
 // rewritten form does not fit (4095 characters) is refused with ENAMETOOLONG

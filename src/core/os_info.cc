@@ -1,4 +1,4 @@
-// System information (Part 2.3): s_get_os_info, the mounted file systems and
+// System information: s_get_os_info, the mounted file systems and
 // the per-name chroot configuration.
 #include <mntent.h>
 #include <sys/statfs.h>

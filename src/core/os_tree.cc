@@ -1,4 +1,4 @@
-// Recursive removal and change of owner (Part 2.3).
+// Recursive removal and change of owner.
 //
 // Both walk the tree by directory descriptor: every directory is opened with
 // openat(O_NOFOLLOW | O_DIRECTORY) relative to its parent's descriptor, and
@@ -27,7 +27,7 @@ namespace tessary {
 
 namespace {
 
-// Directory error codes (Part 8.1).
+// Directory error codes.
 constexpr int kObjectNotFound = 15;
 constexpr int kPermissionDenied = 23;
 constexpr int kSystemFailed = 34;
@@ -119,7 +119,7 @@ class Frame {
 
 enum class Failed { kOpen, kRmdir, kUnlink, kChownDirectory, kChownFile };
 
-// Logs with the fixed texts of Part 2.3 and the system error.
+// Logs with the fixed texts and the system error.
 void logFailure(int err, Failed what, const std::string& shown) {
   const char* path = shown.c_str();
   switch (what) {

@@ -1,6 +1,6 @@
-// The performance block (Part 2.4): 1488 bytes that a host program may share
+// The performance block: 1488 bytes that a host program may share
 // with its own monitoring, holding per-thread busy times and event counts, the
-// statistics counters and the table of child process ids (Part 2.3).
+// statistics counters and the table of child process ids.
 //
 // The host points `perfData` at its block (shared memory or plain memory);
 // the library never allocates or sets it. While it is null every operation
@@ -9,10 +9,10 @@
 // API for the other subsystems:
 //   - statistics entries: addStat (core/stats.h registers the sixteen
 //     counters of tessary_init through it);
-//   - thread slots, for ThreadContext::addPerf and its reactor (Part 4.2):
+//   - thread slots, for ThreadContext::addPerf and its reactor:
 //     perfAddThread, perfThreadBusy, perfThreadIdle;
-//   - child process ids, for the signal thread and the credential helper
-//     (Parts 4.1, 10.2): addPerfPid, removePerfPid, killPerfPids,
+//   - child process ids, for the signal thread and the credential helper:
+//     addPerfPid, removePerfPid, killPerfPids,
 //     zeroPerfPids, lockPerfPid, unlockPerfPid.
 //
 // Every table is bounds-checked: a full table hands out nothing (a null
@@ -39,7 +39,7 @@ inline constexpr int kPerfNameSize = 20;
 // A thread slot's counts: the handled-event count, and a second word zeroed
 // when the slot is given out. The second word takes the carry of the first,
 // so that on the little-endian target the pair reads as the 64-bit handled
-// count of Part 4.2.
+// count.
 struct PerfThreadCount {
   uint32_t handled;
   uint32_t handledHigh;
@@ -50,7 +50,7 @@ struct PerfStat {
   int32_t counter;
 };
 
-// The exact layout of Part 2.4, native byte order.
+// The exact layout, native byte order.
 struct PerfBlock {
   int32_t ownerPid;  // the process that may use the child-pid table
   int32_t reserved;
@@ -94,7 +94,7 @@ int32_t* addStat(const char* name);
 // Entries given out so far (`_lastStat`).
 int perfStatCount();
 
-// ---- Thread slots (Part 4.2).
+// ---- Thread slots.
 
 // Gives the calling context a thread slot under `name` (at most 20 bytes kept)
 // and zeroes its counts and busy time; returns the slot index, or -1 without
@@ -113,7 +113,7 @@ void perfThreadBusy(int slot, time_t now);
 // one to its handled count.
 void perfThreadIdle(int slot);
 
-// ---- Child process ids (Part 2.3). Each acts only when a block exists and
+// ---- Child process ids. Each acts only when a block exists and
 // its owner pid is this process.
 
 // Stores `pid` in the first slot holding 0 or -1; not stored when none is free.

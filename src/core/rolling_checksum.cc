@@ -19,7 +19,7 @@ constexpr uint32_t kMod = kAdlerModulus;
 // bound zlib uses).
 constexpr unsigned kNmax = 5552;
 
-// The checksum state of Part 2.4. `seed` is read by every Init and roll;
+// The checksum state. `seed` is read by every Init and roll;
 // reseeding changes the three together under the lock.
 std::atomic<int32_t> seed{0};
 int32_t seed_x = 0;

@@ -1,5 +1,5 @@
-// The seeded rolling checksum and the block hash table of Part 2.4, used by
-// the block matching of file transfers (Part 11.1), which sends
+// The seeded rolling checksum and the block hash table, used by
+// the block matching of file transfers, which sends
 // adler_getSeed() to its peer.
 //
 // The checksum is Adler-32 with modulus 65521 whose first sum starts at the

@@ -1,5 +1,5 @@
 // The reading side of a file of the secure file store, as the utilities see
-// it. The store's SfsFile (Part 12.1) derives from this, so that adler_sum
+// it. The store's SfsFile derives from this, so that adler_sum
 // (core/rolling_checksum.h) can sum a file without the core depending on the
 // store.
 #ifndef TESSARY_CORE_SFS_READABLE_H_

@@ -1,4 +1,4 @@
-// The sixteen statistics counters of Part 2.4, kept in the performance block
+// The sixteen statistics counters, kept in the performance block
 // (core/perf_data.h).
 //
 // tessary_init registers them once, in the order below, through addStat; each
@@ -6,10 +6,10 @@
 // a block (or the block has no room). Users bump a counter through bumpStat,
 // which does nothing for a null pointer:
 //
-//   bumpStat(_stat_evt_timer_fired);            // Part 4.2, a timer fired
-//   setStat(_stat_thread_pool_threads, count);  // Part 4.1, set not bumped
+//   bumpStat(_stat_evt_timer_fired);            // a timer fired
+//   setStat(_stat_thread_pool_threads, count);  // set not bumped
 //
-// Increments are unlocked and may lose counts under contention, as the spec
+// Increments are unlocked and may lose counts under contention, as designed
 // accepts; they are relaxed atomic loads and stores, so they are no data race.
 #ifndef TESSARY_CORE_STATS_H_
 #define TESSARY_CORE_STATS_H_

@@ -1,4 +1,4 @@
-// Text helpers of Part 2.4: number trimming, URL encoding, hexadecimal dumps
+// Text helpers: number trimming, URL encoding, hexadecimal dumps
 // and MD5 digest text.
 #ifndef TESSARY_CORE_TEXT_UTILS_H_
 #define TESSARY_CORE_TEXT_UTILS_H_

@@ -1,4 +1,4 @@
-// UTF-8 helpers (Part 2.4). Texts are byte strings; a "character" is one
+// UTF-8 helpers. Texts are byte strings; a "character" is one
 // UTF-8 sequence: a lead byte and the continuation bytes (0x80-0xBF) after
 // it, six bytes at most. Nothing here validates: malformed sequences decode
 // to some code point, never read past a terminator or a given length, and

@@ -1,4 +1,4 @@
-// The OS layer's path rewriting, file wrappers and small helpers (Part 2.3).
+// The OS layer's path rewriting, file wrappers and small helpers.
 #include "core/os.h"
 
 #include <arpa/inet.h>

@@ -1,4 +1,4 @@
-// Recursive removal and change of owner (Part 2.3): trees with symbolic
+// Recursive removal and change of owner: trees with symbolic
 // links, error codes, and the permission-denied paths run as an unprivileged
 // child process (the tests themselves run as root in CI).
 #include <fcntl.h>

@@ -185,7 +185,7 @@ TEST_F(PerfTest, HandledCountCarriesIntoTheSecondWord) {
   EXPECT_EQ(block.threadCounts[slot].handledHigh, 1u);
   uint64_t asWide;
   memcpy(&asWide, &block.threadCounts[slot], 8);
-  EXPECT_EQ(asWide, 1ull << 32);  // the 64-bit count of Part 4.2 (little-endian)
+  EXPECT_EQ(asWide, 1ull << 32);  // the 64-bit count (little-endian)
 }
 
 TEST_F(PerfTest, ChildPidsFillFreeSlotsAndEndAtMinusOne) {

@@ -11,6 +11,8 @@ namespace {
 
 const NativeTable* const kAllTables[] = {
     &kTessaryImplNatives,
+    &kTessaryImplUtilityNatives,
+    &kTesFileNatives,
 };
 
 void registerTable(JNIEnv* env, const NativeTable& table) {

@@ -17,8 +17,14 @@ struct NativeTable {
   bool required;
 };
 
-// The tables of every family of natives, one per Java class.
+// The tables of every family of natives, one per Java class (a class whose
+// natives live in several files has one table per file; RegisterNatives adds
+// them up).
 extern const NativeTable kTessaryImplNatives;
+// TessaryImpl.makeGUID (natives_utilities.cc).
+extern const NativeTable kTessaryImplUtilityNatives;
+// TesFile.getEncodings (natives_utilities.cc).
+extern const NativeTable kTesFileNatives;
 
 }  // namespace tessary
 

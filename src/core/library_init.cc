@@ -6,6 +6,8 @@
 #include <mutex>
 #include <vector>
 
+#include "core/stats.h"
+
 namespace tessary {
 
 namespace {
@@ -17,6 +19,11 @@ std::mutex& stepsMutex() {
 
 std::vector<InitStep>& steps() {
   static auto* list = new std::vector<InitStep>();
+  return *list;
+}
+
+std::vector<CloseStep>& closeSteps() {
+  static auto* list = new std::vector<CloseStep>();
   return *list;
 }
 
@@ -41,6 +48,7 @@ void ignoreSigpipe() {
 void runOnce() {
   initTls();
   ignoreSigpipe();
+  registerStatCounters();
   std::vector<InitStep> toRun;
   {
     std::lock_guard<std::mutex> hold(stepsMutex());
@@ -49,7 +57,21 @@ void runOnce() {
   for (InitStep step : toRun) step();
 }
 
+void runClose() {
+  std::vector<CloseStep> toRun;
+  {
+    std::lock_guard<std::mutex> hold(stepsMutex());
+    toRun = closeSteps();
+  }
+  for (CloseStep step : toRun) step();
+}
+
 }  // namespace
+
+void s_addCloseStep(CloseStep step) {
+  std::lock_guard<std::mutex> hold(stepsMutex());
+  closeSteps().push_back(step);
+}
 
 void s_addInitStep(InitStep step) {
   std::lock_guard<std::mutex> hold(stepsMutex());
@@ -61,4 +83,9 @@ void s_addInitStep(InitStep step) {
 extern "C" void tessary_init() {
   static std::once_flag once;
   std::call_once(once, tessary::runOnce);
+}
+
+extern "C" void tessary_close() {
+  static std::once_flag once;
+  std::call_once(once, tessary::runClose);
 }

@@ -1,0 +1,78 @@
+// Natives over the utilities: TessaryImpl.makeGUID and
+// TesFile.getEncodings.
+#include <jni.h>
+
+#include <iterator>
+
+#include "bridge/java_strings.h"
+#include "bridge/jni_refs.h"
+#include "bridge/native_guard.h"
+#include "bridge/native_registry.h"
+#include "com_vesk_tessary_TesFile.h"
+#include "com_vesk_tessary_TessaryImpl.h"
+#include "core/encodings.h"
+#include "core/guid.h"
+
+using namespace tessary;
+
+extern "C" {
+
+// A new GUID text as a Java string.
+JNIEXPORT jstring JNICALL Java_com_vesk_tessary_TessaryImpl_makeGUID(JNIEnv* env, jobject) {
+  return guardNative(env, static_cast<jstring>(nullptr), [&]() -> jstring {
+    char* guid = makeGuid();
+    if (guid == nullptr) throw std::bad_alloc();
+    jstring text = newJavaString(env, guid);
+    freeGuid(guid);
+    return text;
+  });
+}
+
+// Every entry of the encoding table, in order (an empty array for an empty
+// table).
+JNIEXPORT jobjectArray JNICALL Java_com_vesk_tessary_TesFile_getEncodings(JNIEnv* env, jclass) {
+  return guardNative(env, static_cast<jobjectArray>(nullptr), [&]() -> jobjectArray {
+    jsize count = 0;
+    while (_enc[count] != nullptr) ++count;
+    LocalRef<jclass> stringClass(env, env->FindClass("java/lang/String"));
+    if (!stringClass) return nullptr;  // the VM's exception is pending
+    jobjectArray names = env->NewObjectArray(count, stringClass.get(), nullptr);
+    if (names == nullptr) return nullptr;
+    for (jsize i = 0; i < count; ++i) {
+      LocalRef<jstring> name(env, newJavaString(env, _enc[i]));
+      if (!name) {
+        env->DeleteLocalRef(names);
+        return nullptr;
+      }
+      env->SetObjectArrayElement(names, i, name.get());
+    }
+    return names;
+  });
+}
+
+}  // extern "C"
+
+namespace tessary {
+
+namespace {
+
+const JNINativeMethod kTessaryImplUtilityMethods[] = {
+    {const_cast<char*>("makeGUID"), const_cast<char*>("()Ljava/lang/String;"),
+     reinterpret_cast<void*>(Java_com_vesk_tessary_TessaryImpl_makeGUID)},
+};
+
+const JNINativeMethod kTesFileMethods[] = {
+    {const_cast<char*>("getEncodings"), const_cast<char*>("()[Ljava/lang/String;"),
+     reinterpret_cast<void*>(Java_com_vesk_tessary_TesFile_getEncodings)},
+};
+
+}  // namespace
+
+const NativeTable kTessaryImplUtilityNatives = {
+    "com/vesk/tessary/TessaryImpl", kTessaryImplUtilityMethods,
+    static_cast<int>(std::size(kTessaryImplUtilityMethods)), false};
+
+const NativeTable kTesFileNatives = {"com/vesk/tessary/TesFile", kTesFileMethods,
+                                     static_cast<int>(std::size(kTesFileMethods)), false};
+
+}  // namespace tessary

@@ -1,0 +1,40 @@
+// Text helpers: number trimming, URL encoding, hexadecimal dumps
+// and MD5 digest text.
+#ifndef TESSARY_CORE_TEXT_UTILS_H_
+#define TESSARY_CORE_TEXT_UTILS_H_
+
+#include <cstdio>
+
+namespace tessary {
+
+// Trims a "%f" number in place: after the first '.', trailing '0's are removed
+// while more than one character follows the '.'. "1.000000" → "1.0",
+// "2.500000" → "2.5"; a text without '.' is left alone.
+void trimNumeric(char* text);
+
+// A new text (released with free): ASCII letters, digits and "-._~" copied, a
+// space as '+', every other byte as '%' and two lower-case hex digits.
+char* urlEncode(const char* text);
+
+// Dumps in rows of 32 bytes: per byte two lower-case hex digits and a space,
+// three spaces per position missing from a short last row, then the bytes as
+// characters ('.' for an unprintable one).
+// hex: each row and a line break to standard output, then "%d bytes...\n".
+void hex(const unsigned char* data, int n);
+// The same to a stream (hex uses stdout).
+void hexTo(FILE* out, const unsigned char* data, int n);
+// logHex: "--- %d bytes...", one always-written log entry per row, then "---".
+void logHex(const unsigned char* data, int n);
+
+// Writes the 16 bytes of `digest` as 32 lower-case hex digits and a terminator
+// (33 bytes).
+void md5_digestToString(const unsigned char* digest, char* out);
+
+namespace text_detail {
+// One dump row of `n` (1-32) bytes, terminated; `row` needs 129 bytes.
+void dumpRow(const unsigned char* data, int n, char* row);
+}  // namespace text_detail
+
+}  // namespace tessary
+
+#endif  // TESSARY_CORE_TEXT_UTILS_H_

@@ -48,6 +48,11 @@ bool isBasicClass(JNIEnv* env, jclass cls) {
          same(env, cls, c.doubleClass) || same(env, cls, c.floatClass) || same(env, cls, c.string);
 }
 
+bool isArrayClass(JNIEnv* env, jclass cls) {
+  jboolean array = env->CallBooleanMethod(cls, valueClasses(env).classIsArray);
+  return TES_TEST_EXCEPTION(env) == 0 && array == JNI_TRUE;
+}
+
 // The static int "objectID" of a class, or -1.
 int objectIdOf(JNIEnv* env, jclass cls) {
   jfieldID field = env->GetStaticFieldID(cls, "objectID", "I");
@@ -87,8 +92,9 @@ JavaTranslatable::JavaTranslatable(JNIEnv* env, jobject obj)
   _isList = isInstance(env, obj, k.abstractList);
   _isMap = isInstance(env, obj, k.abstractMap);
   _isArray = env->CallBooleanMethod(cls.get(), k.classIsArray) == JNI_TRUE;
+  if (TES_TEST_EXCEPTION(env) != 0 || env->ExceptionCheck()) return;
   _isPrimitive = env->CallBooleanMethod(cls.get(), c.classIsPrimitive) == JNI_TRUE;
-  if (env->ExceptionCheck()) TES_TEST_EXCEPTION(env);
+  if (TES_TEST_EXCEPTION(env) != 0 || env->ExceptionCheck()) return;
   _isAttributes = isInstance(env, obj, c.attributes);
 }
 
@@ -145,7 +151,7 @@ Any* javaToAnyForSel(JNIEnv* env, jobject obj) {
       out = new Any(static_cast<long long>(millis));
       out->setSubtype(kMtsDate);
     }
-  } else if (env->CallBooleanMethod(cls.get(), valueClasses(env).classIsArray) == JNI_TRUE) {
+  } else if (isArrayClass(env, cls.get())) {
     out = javaArrayToAny(env, static_cast<jobjectArray>(obj));
   } else {
     int id = objectIdOf(env, cls.get());

@@ -128,12 +128,11 @@ Translatable* containerOf(const Any* value, int id) {
   return obj != nullptr && obj->getObjectID() == id ? obj : nullptr;
 }
 
-// The Acl's text field, opened for reading and writing (it is private).
-jobject aclField(JNIEnv* env) {
+// The Acl's text field (private) as JNI reaches it: through the cached
+// reflective Field, without the access checks of Field.set.
+jfieldID aclField(JNIEnv* env) {
   const JavaCache& c = javaCache();
-  if (c.aclEncodedField == nullptr) return nullptr;
-  env->CallVoidMethod(c.aclEncodedField, c.fieldSetAccessible, JNI_TRUE);
-  return TES_FAILED(env) == 0 ? c.aclEncodedField : nullptr;
+  return c.aclEncodedField != nullptr ? env->FromReflectedField(c.aclEncodedField) : nullptr;
 }
 
 }  // namespace
@@ -487,22 +486,21 @@ int cToOpaqueJavaObject(JNIEnv* env, const JavaObject* obj, jobject* out) {
 
 jobject makeAclFromText(JNIEnv* env, const char* text) {
   const JavaCache& c = javaCache();
-  jobject field = text != nullptr ? aclField(env) : nullptr;
+  jfieldID field = text != nullptr ? aclField(env) : nullptr;
   if (field == nullptr) return nullptr;
   LocalFrame frame(env, 4);
   if (!frame.ok()) return nullptr;
   jobject acl = env->NewObject(c.acl, valueClasses(env).aclInit);
   if (TES_FAILED(env) != 0) return nullptr;
-  env->CallVoidMethod(field, c.fieldSet, acl, newJavaString(env, text));
+  env->SetObjectField(acl, field, newJavaString(env, text));
   if (TES_FAILED(env) != 0) return nullptr;
   return frame.pop(acl);
 }
 
 char* aclTextFromJava(JNIEnv* env, jobject acl) {
-  const JavaCache& c = javaCache();
-  jobject field = acl != nullptr ? aclField(env) : nullptr;
+  jfieldID field = acl != nullptr ? aclField(env) : nullptr;
   if (field == nullptr) return nullptr;
-  LocalRef<jstring> text(env, static_cast<jstring>(env->CallObjectMethod(field, c.fieldGet, acl)));
+  LocalRef<jstring> text(env, static_cast<jstring>(env->GetObjectField(acl, field)));
   if (TES_FAILED(env) != 0) return nullptr;
   char* out = newUtf8FromJava(env, text.get());
   TES_FAILED(env);

@@ -1,8 +1,10 @@
 // Text of maps and arrays, side by side with RapidJSON's Writer made to
 // write the very same text.
 #include <benchmark/benchmark.h>
+#if TESSARY_HAVE_RAPIDJSON
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
+#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +17,7 @@
 namespace tessary {
 namespace {
 
+#if TESSARY_HAVE_RAPIDJSON
 // RapidJSON's Writer with the separators of the text form: "{ ", " : ",
 // ", " and " }".
 class SpacedWriter : public rapidjson::Writer<rapidjson::StringBuffer> {
@@ -103,6 +106,8 @@ void writeValue(SpacedWriter& w, const Any* v) {
   }
 }
 
+#endif  // TESSARY_HAVE_RAPIDJSON
+
 // 20 entries of every scalar kind; doubles that both writers print alike.
 Attributes* sampleMap() {
   auto* map = new Attributes();
@@ -128,6 +133,7 @@ AnyArray* sampleArray() {
   return array;
 }
 
+#if TESSARY_HAVE_RAPIDJSON
 std::string rapidMap(const Attributes& map) {
   rapidjson::StringBuffer out;
   SpacedWriter w(out);
@@ -158,18 +164,26 @@ bool sameText(Translatable& ours, const std::string& theirs, benchmark::State& s
   return same;
 }
 
+#endif  // TESSARY_HAVE_RAPIDJSON
+
 void BM_MapToJson(benchmark::State& state) {
   Attributes* map = sampleMap();
-  if (sameText(*map, rapidMap(*map), state))
-    for (auto _ : state) {
-      char* text = map->toString(nullptr);
-      benchmark::DoNotOptimize(text);
-      std::free(text);
-    }
+#if TESSARY_HAVE_RAPIDJSON
+  if (!sameText(*map, rapidMap(*map), state)) {
+    delete map;
+    return;
+  }
+#endif
+  for (auto _ : state) {
+    char* text = map->toString(nullptr);
+    benchmark::DoNotOptimize(text);
+    std::free(text);
+  }
   delete map;
 }
 BENCHMARK(BM_MapToJson);
 
+#if TESSARY_HAVE_RAPIDJSON
 void BM_RapidJsonMap(benchmark::State& state) {
   Attributes* map = sampleMap();
   for (auto _ : state) {
@@ -187,18 +201,26 @@ void BM_RapidJsonMap(benchmark::State& state) {
 }
 BENCHMARK(BM_RapidJsonMap);
 
+#endif  // TESSARY_HAVE_RAPIDJSON
+
 void BM_ArrayToJson(benchmark::State& state) {
   AnyArray* array = sampleArray();
-  if (sameText(*array, rapidArray(*array), state))
-    for (auto _ : state) {
-      char* text = array->toString(nullptr);
-      benchmark::DoNotOptimize(text);
-      std::free(text);
-    }
+#if TESSARY_HAVE_RAPIDJSON
+  if (!sameText(*array, rapidArray(*array), state)) {
+    delete array;
+    return;
+  }
+#endif
+  for (auto _ : state) {
+    char* text = array->toString(nullptr);
+    benchmark::DoNotOptimize(text);
+    std::free(text);
+  }
   delete array;
 }
 BENCHMARK(BM_ArrayToJson);
 
+#if TESSARY_HAVE_RAPIDJSON
 void BM_RapidJsonArray(benchmark::State& state) {
   AnyArray* array = sampleArray();
   for (auto _ : state) {
@@ -212,6 +234,8 @@ void BM_RapidJsonArray(benchmark::State& state) {
   delete array;
 }
 BENCHMARK(BM_RapidJsonArray);
+
+#endif  // TESSARY_HAVE_RAPIDJSON
 
 }  // namespace
 }  // namespace tessary

@@ -140,7 +140,8 @@ TEST_F(ValueTest, TakeObjectHandsOverOnlyWhatNobodyShares) {
   Translatable* obj = nullptr;
   ASSERT_TRUE(held.takeObject(&obj));
   EXPECT_EQ(obj->refCount(), 0);
-  EXPECT_FALSE(held.getObject(&obj) && obj != nullptr);
+  Translatable* left = nullptr;
+  EXPECT_FALSE(held.getObject(&left));  // the value holds nothing now
   releaseRef(obj);
 
   auto* map = new Attributes();

@@ -119,8 +119,8 @@ jobject makeAttributeArray(JNIEnv* env, const AnyArray& array) {
   return frame.pop(list);
 }
 
-// The shared map or array of a value: held directly (decoded first) or
-// behind a reference; none for other values.
+// The shared object of the given id a value holds directly (decoded first)
+// or behind a reference; none for other values.
 Translatable* containerOf(const Any* value, int id) {
   auto* v = const_cast<Any*>(value);  // decoding on first use changes no meaning
   Translatable* obj = nullptr;
@@ -343,6 +343,8 @@ int toJavaObject(JNIEnv* env, jobject* out, const Any* value) {
     *out = makeAttributeArray(env, *static_cast<AnyArray*>(array));
     return *out != nullptr ? 0 : kMarshallError;
   }
+  if (Translatable* serialised = containerOf(value, OBJ_JAVAOBJECT_ID))
+    return cToOpaqueJavaObject(env, static_cast<JavaObject*>(serialised), out);
   if (conversionHooks().complexToJava != nullptr)
     return conversionHooks().complexToJava(env, out, value);
   log(_debug_java, kWarning, 0, 0, "Java: toJavaObject: no Java form for a value of type %d",

@@ -177,6 +177,11 @@ TEST_F(ValueConversionTest, SerialisableObjectsTravelAsBytes) {
   jobject back = nullptr;
   ASSERT_EQ(cToOpaqueJavaObject(env(), bytes, &back), 0);
   EXPECT_EQ(javaText(back), "[item]");
+  // A value holding the bytes goes back to Java as the object.
+  Any held(OBJ_JAVAOBJECT_ID, JavaObject::copyOf(bytes->bytes(), bytes->length()));
+  jobject again = nullptr;
+  ASSERT_EQ(toJavaObject(env(), &again, &held), 0);
+  EXPECT_EQ(javaText(again), "[item]");
   EXPECT_NE(opaqueJavaObjectToC(env(), make("java/lang/Object"), &bytes), 0);
   EXPECT_FALSE(env()->ExceptionCheck());
 }

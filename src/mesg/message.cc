@@ -17,11 +17,14 @@ constexpr uint32_t kLargestGrowth = 32768;
 
 }  // namespace
 
-Message::Message(int type) : MessageBase(kModeWrite, type), _framed(true) {}
+Message::Message(int type) : MessageBase(kModeWrite, type), _framed(true) {
+  setDirectAppend(true);
+}
 
-Message::Message() : MessageBase(kModeRead, -1), _framed(false) {}
+Message::Message() : MessageBase(kModeRead, -1), _framed(false) { setDirectAppend(true); }
 
 Message::Message(const char* bytes, unsigned len) : MessageBase(kModeRead, -1), _framed(false) {
+  setDirectAppend(true);
   if (bytes != nullptr && len > 0) {
     MessageBuffer* buffer = chain().addBuffer(len);
     if (buffer == nullptr) {

@@ -24,7 +24,10 @@ MessageBase::MessageBase(int mode, int type) : _mode(mode), _type(type) {
 
 MessageBase::~MessageBase() {
   unwindTo(0);
-  for (OpenItem* block : _blocks) std::free(block);
+  if (_blocks != nullptr) {
+    for (int i = 1; i < kMaxNesting / kInlineItems; ++i) std::free(_blocks[i]);
+    std::free(_blocks);
+  }
   _n_messages.fetch_sub(1, std::memory_order_relaxed);
 }
 
@@ -75,8 +78,15 @@ int MessageBase::failTooDeep() {
 
 // ---- positions
 
-MessageBase::_BufferLocation* MessageBase::seqLoc() {
-  return _container < 0 ? &_location : &item(_container)->pos;
+// An object being read from the sequential position has not moved it yet
+// (its end is found as its fields are read). A sequential read meanwhile
+// reads what follows the object: the object is scanned to its end first.
+void MessageBase::settleSequence() {
+  OpenItem* it = item(_container + 1);
+  _BufferLocation* loc = _container < 0 ? &_location : &item(_container)->pos;
+  if (!it->isObject || it->origin != loc) return;
+  if (finishScan(it) == 0) assignLoc(loc, it->frontier);
+  it->origin = nullptr;
 }
 
 // A position that has not reached a buffer yet starts at the first one. The
@@ -182,21 +192,18 @@ int MessageBase::returnByte(unsigned char b) {
 
 // ---- open objects and containers
 
-MessageBase::OpenItem* MessageBase::item(int index) {
-  if (index < kInlineItems) return &_inlineItems[index];
-  return &_blocks[index / kInlineItems][index % kInlineItems];
-}
-
-MessageBase::OpenItem* MessageBase::innermost() {
-  return _depth == 0 ? nullptr : item(_depth - 1);
-}
-
 MessageBase::OpenItem* MessageBase::push(bool isObject) {
   if (_depth >= kMaxNesting) return nullptr;
   int block = _depth / kInlineItems;
-  if (block > 0 && _blocks[block] == nullptr) {
-    _blocks[block] = static_cast<OpenItem*>(std::malloc(sizeof(OpenItem) * kInlineItems));
-    if (_blocks[block] == nullptr) return nullptr;
+  if (block > 0) {
+    if (_blocks == nullptr) {
+      _blocks = static_cast<OpenItem**>(std::calloc(kMaxNesting / kInlineItems, sizeof(OpenItem*)));
+      if (_blocks == nullptr) return nullptr;
+    }
+    if (_blocks[block] == nullptr) {
+      _blocks[block] = static_cast<OpenItem*>(std::malloc(sizeof(OpenItem) * kInlineItems));
+      if (_blocks[block] == nullptr) return nullptr;
+    }
   }
   int index = _depth++;
   OpenItem* it = item(index);
@@ -204,6 +211,7 @@ MessageBase::OpenItem* MessageBase::push(bool isObject) {
   it->outerContainer = _container;
   it->outerObject = _object;
   it->writeBack = nullptr;
+  it->origin = nullptr;
   if (isObject) {
     _object = index;
   } else {

@@ -22,7 +22,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstring>
 
 #include "mesg/buffer_chain.h"
 #include "mesg/inline_vector.h"
@@ -190,10 +189,13 @@ class MessageBase {
   static void registerObjectXlator(int type, XlatorFn fn);
   static XlatorFn findXlatorFn(int type);
   static void unregisterAll();
-  // Code 7 (the principal record) always resolves to this translator.
+  // The principal record's translator: code 7 always resolves to it, and it
+  // is registered under code 97, which carries the same record.
   static void setPrincipalXlator(XlatorFn fn);
 
-  // The largest frame or wire length a reader accepts.
+  // The largest frame or wire length a reader accepts (kDefaultMaxMessageSize
+  // until the properties file sets kMaxMessageSizeKey, in bytes).
+  static constexpr const char* kMaxMessageSizeKey = "max_message_size";
   static void setMaxMessageSize(uint32_t bytes);
   static uint32_t maxMessageSize();
 
@@ -211,17 +213,31 @@ class MessageBase {
   // Sets the top-level position `skip` bytes into the chain and switches to
   // reading.
   void startReading(uint32_t skip);
+  // For subclasses whose appendBytes adds the bytes to the end of the chain
+  // (and nothing else): writers then put small items straight into the last
+  // buffer while it has room.
+  void setDirectAppend(bool direct) { _directAppend = direct; }
 
  private:
   // An object or container being read. Items live at fixed addresses while
   // open, so positions inside them can be handed out.
+  //
+  // An object's fields are indexed lazily: a lookup scans only as far as it
+  // must, and a field that was just read moves the scan past its item, so
+  // that reading fields in order walks the object's bytes once.
   struct OpenItem {
     bool isObject;
+    bool pending;                 // object: the last field's item is not yet passed
+    bool complete;                // object: the trailer was reached
     int outerContainer;           // index of the next container out, -1: none
     int outerObject;              // index of the next object out, -1: none
     uint32_t firstField;          // object: its fields are _fields[firstField..]
     _BufferLocation base;         // object: where its fields begin; referenced
+    uint64_t baseOffset;          // object: offset of base within the message
+    _BufferLocation frontier;     // object: where the scan goes on
     MessageBuffer* cursor;        // object: the buffer of the last field found
+    _BufferLocation* origin;      // object: the position it is read from, moved past
+                                  // it when read; none once moved
     _BufferLocation pos;          // container: where its next item is
     _BufferLocation* writeBack;   // container opened by readContainerHeader
   };
@@ -231,7 +247,11 @@ class MessageBase {
   };
 
   // Positions and bytes.
-  _BufferLocation* seqLoc();
+  _BufferLocation* seqLoc() {
+    if (_object > _container) settleSequence();
+    return _container < 0 ? &_location : &item(_container)->pos;
+  }
+  void settleSequence();
   bool resolve(_BufferLocation* loc);
   void moveTo(_BufferLocation* loc, MessageBuffer* buf, uint32_t off);
   void assignLoc(_BufferLocation* dst, const _BufferLocation& src);
@@ -250,6 +270,14 @@ class MessageBase {
   int failTooDeep();
   int failMissingTag();
   void put(const void* bytes, unsigned len) { appendBytes(bytes, len); }
+  // Room for n bytes at the end of the last buffer, when writers may fill it
+  // directly; none otherwise. commit() adds what was written.
+  uint8_t* reserve(unsigned n) {
+    MessageBuffer* tail = _chain.tail();
+    return _directAppend && tail != nullptr && tail->room() >= n ? tail->data() + tail->used
+                                                                 : nullptr;
+  }
+  void commit(unsigned n) { _chain.tail()->used += n; }
 
   // Item readers at a position.
   int readFixed(_BufferLocation* loc, uint8_t tag, uint8_t alt, void* body, uint32_t n);
@@ -267,13 +295,18 @@ class MessageBase {
   int skipBody(_BufferLocation* loc, uint8_t tag, uint8_t* kinds, int* depth);
 
   // Objects and containers being read.
-  OpenItem* item(int index);
-  OpenItem* innermost();
+  OpenItem* item(int index) {
+    if (index < kInlineItems) return &_inlineItems[index];
+    return &_blocks[index / kInlineItems][index % kInlineItems];  // allocated by push
+  }
   OpenItem* push(bool isObject);  // none beyond kMaxNesting
   void pop();
   void unwindTo(int depth);
   int openObject(_BufferLocation* loc, int type, bool anyType, int* typeOut);
-  int fieldAt(int code, _BufferLocation* out);
+  int scanField(OpenItem* it);
+  int finishScan(OpenItem* it);
+  int fieldAt(int code, _BufferLocation* out, uint32_t* entry = nullptr);
+  void fieldRead(uint32_t entry, const _BufferLocation& end);
 
   // Writers of one item; field is the field code byte, or kNoField.
   static constexpr int kNoField = -1;
@@ -294,12 +327,13 @@ class MessageBase {
   int _mode;
   int _type;
   int _error = 0;
+  bool _directAppend = false;
   _BufferLocation _location;  // top level; holds a reference on its buffer
   int _depth = 0;             // open objects and containers
   int _container = -1;        // innermost open container, -1: none
   int _object = -1;           // innermost open object, -1: none
   OpenItem _inlineItems[kInlineItems];
-  OpenItem* _blocks[kMaxNesting / kInlineItems] = {};  // [0] unused
+  OpenItem** _blocks = nullptr;  // further items, kInlineItems a block; [0] unused
   InlineVector<FieldEntry, 32> _fields;  // of every open object, innermost last
 
   static std::atomic<int> _n_messages;

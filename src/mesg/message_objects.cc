@@ -1,10 +1,10 @@
 // Reading objects and containers.
 //
-// An object is read in two steps: its fields are indexed (code and position
-// of each, in order of appearance), then its translator asks for fields by
-// code. The index of every open object lives in one shared list, innermost
-// object last, so reading objects costs no allocation once the list has
-// grown to the message's shape.
+// An object's fields are indexed (code and position of each, in order of
+// appearance) as its translator asks for them by code. The index of every
+// open object lives in one shared list, innermost object last, so reading
+// objects costs no allocation once the list has grown to the message's
+// shape.
 #include <cstdlib>
 
 #include "core/log.h"
@@ -23,91 +23,137 @@ int typeCode(const uint8_t* header) { return static_cast<int>(wire::get32(header
 
 }  // namespace
 
-// Indexes the object at loc and moves loc past it. Returns 0,
+// Opens the object at loc for reading its fields; loc stays where it is
+// until the object has been read (finishScan gives its end). Returns 0,
 // kMesgNullObject (the null object is consumed, no error set) or -1.
 int MessageBase::openObject(_BufferLocation* loc, int type, bool anyType, int* typeOut) {
-  int t = peek(loc);
-  if (t < 0) return failMissingTag();
-  if (t == wire::kNullObject) {
-    take(loc, nullptr, 1);
-    return kMesgNullObject;
-  }
-  if (t != wire::kObject) return fail(kMesgBadType);
   _BufferLocation p = *loc;
-  if (!has(&p, 5)) return fail(kMesgIncomplete);
-  uint8_t header[5];
-  take(&p, header, 5);
-  int code = typeCode(header);
+  int code;
+  if (p.buf != nullptr && p.buf->used - p.off >= 5 && p.buf->data()[p.off] == wire::kObject) {
+    code = typeCode(p.buf->data() + p.off);  // common case: the header in one buffer
+    p.off += 5;
+  } else {
+    int t = peek(loc);
+    if (t < 0) return failMissingTag();
+    if (t == wire::kNullObject) {
+      take(loc, nullptr, 1);
+      return kMesgNullObject;
+    }
+    if (t != wire::kObject) return fail(kMesgBadType);
+    p = *loc;
+    if (!has(&p, 5)) return fail(kMesgIncomplete);
+    uint8_t header[5];
+    take(&p, header, 5);
+    code = typeCode(header);
+  }
   if (!anyType && code != type) return fail(kMesgBadType);
   OpenItem* it = push(true);
   if (it == nullptr) return failTooDeep();
+  it->pending = false;
+  it->complete = false;
   it->firstField = _fields.size();
   it->base = p;
+  it->baseOffset = offsetOf(p);
+  it->frontier = p;
   it->cursor = p.buf;
+  it->origin = loc;
   ++p.buf->refs;  // the fields must outlive the reads that move on
-  uint64_t base = offsetOf(p);
-  int error = 0;
-  for (;;) {
-    int b = peek(&p);
-    if (b < 0) {
-      error = kMesgMissingFieldCode;
-      break;
-    }
-    take(&p, nullptr, 1);
-    if (b == wire::kEndObject) break;
-    if (b != wire::kField) {
-      error = kMesgBadFieldCode;
-      break;
-    }
-    uint8_t field;
-    if (!has(&p, 1)) {
-      error = kMesgMissingFieldCode;
-      break;
-    }
-    take(&p, &field, 1);
-    if (peek(&p) < 0) {
-      error = kMesgMissingType;
-      break;
-    }
-    uint64_t rel = offsetOf(p) - base;
-    if (rel > UINT32_MAX || !_fields.push_back(FieldEntry{static_cast<uint32_t>(rel), field})) {
-      log(0, "Error: unable to index object of type %d", code);
-      error = kMesgIncomplete;
-      break;
-    }
-    if (skipItem(&p) < 0) {
-      error = _error;
-      break;
-    }
-  }
-  if (error != 0) {
-    pop();
-    return fail(error);
-  }
   if (typeOut != nullptr) *typeOut = code;
-  assignLoc(loc, p);
   return 0;
 }
 
-int MessageBase::fieldAt(int code, _BufferLocation* out) {
+// Scans one more field of the object. Returns 1 when a field was added to
+// the index, 0 at the trailer, -1 for a malformed object. A failed scan
+// leaves the scan where it was, so that scanning again finds the same fault.
+int MessageBase::scanField(OpenItem* it) {
+  // Common cases: the trailer, or a field header whose item starts in the
+  // same buffer.
+  MessageBuffer* fb = it->frontier.buf;
+  uint32_t foff = it->frontier.off;
+  if (!it->pending && fb->used - foff >= 1 && fb->data()[foff] == wire::kEndObject) {
+    it->frontier.off = foff + 1;
+    it->complete = true;
+    return 0;
+  }
+  if (!it->pending && fb->used - foff >= 3 && fb->data()[foff] == wire::kField) {
+    uint64_t rel = fb->start + foff + 2 - it->baseOffset;
+    if (rel <= UINT32_MAX &&
+        _fields.push_back(FieldEntry{static_cast<uint32_t>(rel), fb->data()[foff + 1]})) {
+      it->frontier.off = foff + 2;
+      it->pending = true;
+      return 1;
+    }
+  }
+  _BufferLocation p = it->frontier;
+  if (it->pending) {
+    if (skipItem(&p) < 0) return -1;
+    it->frontier = p;
+    it->pending = false;
+  }
+  uint8_t code;
+  {
+    int t = peek(&p);
+    if (t < 0) return fail(kMesgMissingFieldCode);
+    take(&p, nullptr, 1);
+    if (t == wire::kEndObject) {
+      it->frontier = p;
+      it->complete = true;
+      return 0;
+    }
+    if (t != wire::kField) return fail(kMesgBadFieldCode);
+    if (!has(&p, 1)) return fail(kMesgMissingFieldCode);
+    take(&p, &code, 1);
+    if (peek(&p) < 0) return fail(kMesgMissingType);
+  }
+  uint64_t rel = offsetOf(p) - it->baseOffset;
+  if (rel > UINT32_MAX || !_fields.push_back(FieldEntry{static_cast<uint32_t>(rel), code})) {
+    log(0, "Error: unable to index an object of a message");
+    return fail(kMesgIncomplete);
+  }
+  it->frontier = p;
+  it->pending = true;
+  return 1;
+}
+
+// Scans the rest of the object; its end is then it->frontier.
+int MessageBase::finishScan(OpenItem* it) {
+  while (!it->complete) {
+    if (scanField(it) < 0) return -1;
+  }
+  return 0;
+}
+
+int MessageBase::fieldAt(int code, _BufferLocation* out, uint32_t* entry) {
   if (_object < 0) return fail(kMesgMissingField);
   OpenItem* it = item(_object);
   uint32_t first = it->firstField;
-  uint32_t end = _fields.size();
   uint32_t i;
   if (code >= kFieldInOrder) {
     uint32_t n = static_cast<uint32_t>(code - kFieldInOrder);
-    if (n < 1 || n > end - first) return fail(kMesgMissingField);
+    while (_fields.size() - first < n && !it->complete) {
+      if (scanField(it) < 0) return -1;
+    }
+    if (n < 1 || n > _fields.size() - first) return fail(kMesgMissingField);
     i = first + n - 1;
   } else {
     if (code < 0 || code > 0xFF) return fail(kMesgMissingField);
-    for (i = first; i < end && _fields[i].code != code; ++i) {
+    for (i = first; i < _fields.size() && _fields[i].code != code; ++i) {
     }
-    if (i == end) return fail(kMesgMissingField);
+    while (i == _fields.size() && !it->complete) {
+      int r = scanField(it);
+      if (r < 0) return -1;
+      if (r == 0 || _fields[i].code != code) i = _fields.size();
+    }
+    if (i == _fields.size()) return fail(kMesgMissingField);
   }
-  // The field lies in the buffer of the last field found or after the
-  // object's start; reading fields in order walks the chain once.
-  uint64_t at = offsetOf(it->base) + _fields[i].rel;
+  if (entry != nullptr) *entry = i;
+  // The newest field starts where the scan stands; others lie in the buffer
+  // of the last field found or after the object's start.
+  if (it->pending && i + 1 == _fields.size()) {
+    *out = it->frontier;
+    return 0;
+  }
+  uint64_t at = it->baseOffset + _fields[i].rel;
   MessageBuffer* b = it->cursor->start <= at ? it->cursor : it->base.buf;
   while (at >= b->start + b->used) b = b->next;
   it->cursor = b;
@@ -116,9 +162,21 @@ int MessageBase::fieldAt(int code, _BufferLocation* out) {
   return 0;
 }
 
+// A field read whole: when it is the newest, the scan goes on after it
+// instead of skipping it again.
+void MessageBase::fieldRead(uint32_t entry, const _BufferLocation& end) {
+  OpenItem* it = item(_object);
+  if (it->pending && entry + 1 == _fields.size()) {
+    it->frontier = end;
+    it->pending = false;
+  }
+}
+
 int MessageBase::fieldCount() {
   if (_object < 0) return -1;
-  return static_cast<int>(_fields.size() - item(_object)->firstField);
+  OpenItem* it = item(_object);
+  if (finishScan(it) < 0) return -1;
+  return static_cast<int>(_fields.size() - it->firstField);
 }
 
 int MessageBase::findField(int code, _BufferLocation* out) {
@@ -126,9 +184,21 @@ int MessageBase::findField(int code, _BufferLocation* out) {
   return fieldAt(code, out);
 }
 
+// Indexed whole at once: the caller's position moves past the object now.
 int MessageBase::indexObject(_BufferLocation* at, int* type) {
   if (_error != 0) return -1;
-  return openObject(at != nullptr ? at : seqLoc(), 0, true, type);
+  _BufferLocation* loc = at != nullptr ? at : seqLoc();
+  int depth = _depth;
+  int r = openObject(loc, 0, true, type);
+  if (r != 0) return r;
+  OpenItem* it = item(depth);
+  it->origin = nullptr;
+  if (finishScan(it) < 0) {
+    unwindTo(depth);
+    return -1;
+  }
+  assignLoc(loc, it->frontier);
+  return 0;
 }
 
 void MessageBase::freeObjectIndex() {
@@ -137,6 +207,8 @@ void MessageBase::freeObjectIndex() {
 
 // ---- objects
 
+// The object's structure is checked to its trailer even when its translator
+// had what it needed: a malformed object never reads as a good one.
 int MessageBase::readObjectAt(_BufferLocation* loc, int type, Translatable** out) {
   *out = nullptr;
   XlatorFn fn = findXlatorFn(type);
@@ -146,9 +218,30 @@ int MessageBase::readObjectAt(_BufferLocation* loc, int type, Translatable** out
   if (r == kMesgNullObject) return 0;
   if (r < 0) return -1;
   int result = fn(this, out, kModeRead);
-  unwindTo(depth);  // also what the translator left open
-  if (result != 0)
-    log(0, "Warning: object translator failed for ObjectId: %d", type);
+  unwindTo(depth + 1);  // what the translator left open
+  if (_depth != depth + 1) {  // the translator released the object itself
+    delete *out;
+    *out = nullptr;
+    return fail(kMesgBadType);
+  }
+  // A malformed object reports what is wrong with it, as if it had been
+  // indexed whole before its translator ran; a well-formed one keeps the
+  // translator's error.
+  OpenItem* it = item(depth);
+  int translatorError = _error;
+  _error = 0;
+  int scanned = finishScan(it);
+  if (scanned == 0) _error = translatorError;
+  _BufferLocation end = it->frontier;
+  bool moved = it->origin == nullptr;  // by a sequential read in the translator
+  unwindTo(depth);
+  if (scanned < 0) {
+    delete *out;
+    *out = nullptr;
+    return -1;
+  }
+  if (!moved) assignLoc(loc, end);
+  if (result != 0) log(0, "Warning: object translator failed for ObjectId: %d", type);
   return result;
 }
 
@@ -163,8 +256,11 @@ int MessageBase::readObject(int type, Translatable** out) {
 int MessageBase::readObjectField(int code, int type, Translatable** out) {
   *out = nullptr;
   _BufferLocation at;
-  if (_error != 0 || fieldAt(code, &at) < 0) return -1;
-  return readObjectAt(&at, type, out);
+  uint32_t entry;
+  if (_error != 0 || fieldAt(code, &at, &entry) < 0) return -1;
+  int r = readObjectAt(&at, type, out);
+  if (r == 0) fieldRead(entry, at);
+  return r;
 }
 
 // ---- containers
@@ -221,8 +317,11 @@ int MessageBase::readContainer(int type, Translatable** out) {
 int MessageBase::readContainerField(int code, int type, Translatable** out) {
   *out = nullptr;
   _BufferLocation at;
-  if (_error != 0 || fieldAt(code, &at) < 0) return -1;
-  return readContainerAt(&at, type, out, kMesgEndOfFile);
+  uint32_t entry;
+  if (_error != 0 || fieldAt(code, &at, &entry) < 0) return -1;
+  int r = readContainerAt(&at, type, out, kMesgEndOfFile);
+  if (r == 0) fieldRead(entry, at);
+  return r;
 }
 
 int MessageBase::readContainerHeader(_BufferLocation* at, int* type) {
@@ -294,8 +393,11 @@ int MessageBase::readOpaqueObjectField(int code, int*, char** data, unsigned* le
   if (_error != 0) return -1;
   if (code == -1) return readOpaqueAt(seqLoc(), data, len);
   _BufferLocation at;
-  if (fieldAt(code, &at) < 0) return -1;
-  return readOpaqueAt(&at, data, len);
+  uint32_t entry;
+  if (fieldAt(code, &at, &entry) < 0) return -1;
+  int r = readOpaqueAt(&at, data, len);
+  if (r == 0 || r == kMesgNullObject) fieldRead(entry, at);
+  return r;
 }
 
 }  // namespace tessary

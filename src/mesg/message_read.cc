@@ -5,7 +5,9 @@
 // copy of the position, committed only when the whole item was there: a
 // failure never leaves the position inside an item, and lengths from the
 // wire are checked against the bytes present before anything is allocated.
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/log.h"
 #include "mesg/mesg_errors.h"
@@ -135,61 +137,82 @@ int MessageBase::readStringArray(char**& list) {
 
 int MessageBase::readBoolField(int code, bool& v) {
   _BufferLocation at;
-  if (_error != 0 || fieldAt(code, &at) < 0) return -1;
+  uint32_t entry;
+  if (_error != 0 || fieldAt(code, &at, &entry) < 0) return -1;
   uint8_t body;
   if (readFixed(&at, wire::kBool, 0, &body, 1) < 0) return -1;
   v = body == 1;
+  fieldRead(entry, at);
   return 0;
 }
 
 int MessageBase::readInt32Field(int code, int& v) {
   _BufferLocation at;
-  if (_error != 0 || fieldAt(code, &at) < 0) return -1;
-  return readInt32At(&at, v, true);
+  uint32_t entry;
+  if (_error != 0 || fieldAt(code, &at, &entry) < 0) return -1;
+  if (readInt32At(&at, v, true) < 0) return -1;
+  fieldRead(entry, at);
+  return 0;
 }
 
 int MessageBase::readInt64Field(int code, long long& v) {
   _BufferLocation at;
-  if (_error != 0 || fieldAt(code, &at) < 0) return -1;
-  return readInt64At(&at, v, true);
+  uint32_t entry;
+  if (_error != 0 || fieldAt(code, &at, &entry) < 0) return -1;
+  if (readInt64At(&at, v, true) < 0) return -1;
+  fieldRead(entry, at);
+  return 0;
 }
 
 int MessageBase::readFloatField(int code, float& v) {
   _BufferLocation at;
-  if (_error != 0 || fieldAt(code, &at) < 0) return -1;
+  uint32_t entry;
+  if (_error != 0 || fieldAt(code, &at, &entry) < 0) return -1;
   uint8_t body[4];
   if (readFixed(&at, wire::kFloat, 0, body, 4) < 0) return -1;
   uint32_t bits = wire::get32(body);
   std::memcpy(&v, &bits, 4);
+  fieldRead(entry, at);
   return 0;
 }
 
 int MessageBase::readDoubleField(int code, double& v) {
   _BufferLocation at;
-  if (_error != 0 || fieldAt(code, &at) < 0) return -1;
+  uint32_t entry;
+  if (_error != 0 || fieldAt(code, &at, &entry) < 0) return -1;
   uint8_t body[8];
   if (readFixed(&at, wire::kDouble, 0, body, 8) < 0) return -1;
   uint64_t bits = wire::get64(body);
   std::memcpy(&v, &bits, 8);
+  fieldRead(entry, at);
   return 0;
 }
 
 int MessageBase::readStringField(int code, char*& s) {
   _BufferLocation at;
-  if (_error != 0 || fieldAt(code, &at) < 0) return -1;
-  return readStringAt(&at, s);
+  uint32_t entry;
+  if (_error != 0 || fieldAt(code, &at, &entry) < 0) return -1;
+  if (readStringAt(&at, s) < 0) return -1;
+  fieldRead(entry, at);
+  return 0;
 }
 
 int MessageBase::readBytesField(int code, unsigned& len, char*& data) {
   _BufferLocation at;
-  if (_error != 0 || fieldAt(code, &at) < 0) return -1;
-  return readBytesAt(&at, len, data);
+  uint32_t entry;
+  if (_error != 0 || fieldAt(code, &at, &entry) < 0) return -1;
+  if (readBytesAt(&at, len, data) < 0) return -1;
+  fieldRead(entry, at);
+  return 0;
 }
 
 int MessageBase::readStringArrayField(int code, char**& list) {
   _BufferLocation at;
-  if (_error != 0 || fieldAt(code, &at) < 0) return -1;
-  return readStringArrayAt(&at, list);
+  uint32_t entry;
+  if (_error != 0 || fieldAt(code, &at, &entry) < 0) return -1;
+  if (readStringArrayAt(&at, list) < 0) return -1;
+  fieldRead(entry, at);
+  return 0;
 }
 
 // ---- strings, byte strings, string arrays
@@ -222,6 +245,22 @@ int MessageBase::readBody(_BufferLocation* loc, uint32_t n, bool terminate, char
 }
 
 int MessageBase::readStringAt(_BufferLocation* loc, char*& s) {
+  // Common case: the whole string in one buffer.
+  MessageBuffer* b = loc->buf;
+  if (b != nullptr && b->used - loc->off >= 5 && b->data()[loc->off] == wire::kString) {
+    const uint8_t* p = b->data() + loc->off;
+    uint32_t n = wire::get32(p + 1);
+    if (n <= static_cast<uint32_t>(INT32_MAX) && b->used - loc->off - 5 >= n) {
+      auto* text = static_cast<char*>(std::malloc(static_cast<size_t>(n) + 1));
+      if (text != nullptr) {
+        std::memcpy(text, p + 5, n);
+        text[n] = '\0';
+        loc->off += 5 + n;
+        s = text;
+        return 0;
+      }
+    }
+  }
   int t = peek(loc);
   if (t < 0) return failMissingTag();
   if (t == wire::kNull) {

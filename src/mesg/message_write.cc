@@ -35,29 +35,47 @@ unsigned putField(uint8_t* batch, int field) {
 
 void MessageBase::writeItem(int field, const uint8_t* head, unsigned headLen, const void* body,
                             unsigned bodyLen) {
+  unsigned total = (field < 0 ? 0 : 2) + headLen + bodyLen;
+  uint8_t* direct = total <= kBatch ? reserve(total) : nullptr;
   uint8_t batch[kBatch];
-  unsigned n = putField(batch, field);
-  if (headLen > 0) std::memcpy(batch + n, head, headLen);
+  uint8_t* out = direct != nullptr ? direct : batch;
+  unsigned n = putField(out, field);
+  if (headLen > 0) std::memcpy(out + n, head, headLen);
   n += headLen;
-  if (bodyLen <= kBatch - n) {
-    if (bodyLen > 0) std::memcpy(batch + n, body, bodyLen);
-    put(batch, n + bodyLen);
+  if (direct != nullptr) {
+    if (bodyLen > 0) std::memcpy(out + n, body, bodyLen);
+    commit(total);
     return;
   }
-  if (n > 0) put(batch, n);
+  if (bodyLen <= kBatch - n) {
+    if (bodyLen > 0) std::memcpy(out + n, body, bodyLen);
+    put(out, n + bodyLen);
+    return;
+  }
+  if (n > 0) put(out, n);
   put(body, bodyLen);
 }
 
+// The common items: field header, tag and a value of 1, 4 or 8 bytes.
 void MessageBase::writeScalar(int field, uint8_t tag, uint64_t bits, unsigned size) {
-  uint8_t head[9] = {tag};
+  unsigned total = (field < 0 ? 0 : 2) + 1 + size;
+  uint8_t* direct = reserve(total);
+  uint8_t batch[11];
+  uint8_t* out = direct != nullptr ? direct : batch;
+  unsigned n = putField(out, field);
+  out[n++] = tag;
   if (size == 1) {
-    head[1] = static_cast<uint8_t>(bits);
+    out[n] = static_cast<uint8_t>(bits);
   } else if (size == 4) {
-    wire::put32(head + 1, static_cast<uint32_t>(bits));
+    wire::put32(out + n, static_cast<uint32_t>(bits));
   } else {
-    wire::put64(head + 1, bits);
+    wire::put64(out + n, bits);
   }
-  writeItem(field, head, 1 + size, nullptr, 0);
+  if (direct != nullptr) {
+    commit(total);
+  } else {
+    put(batch, total);
+  }
 }
 
 void MessageBase::writeLengthItem(int field, uint8_t tag, const void* body, unsigned len) {
@@ -207,7 +225,7 @@ void MessageBase::writeObjectHeader(int type) {
 
 void MessageBase::writeObjectTrailer() {
   uint8_t tag = wire::kEndObject;
-  put(&tag, 1);
+  writeItem(kNoField, &tag, 1, nullptr, 0);
 }
 
 void MessageBase::writeContainerHeader(int type) {
@@ -216,7 +234,7 @@ void MessageBase::writeContainerHeader(int type) {
 
 void MessageBase::writeContainerTrailer() {
   uint8_t tag = wire::kEndContainer;
-  put(&tag, 1);
+  writeItem(kNoField, &tag, 1, nullptr, 0);
 }
 
 // Without a translator the object cannot be written; a null object keeps the

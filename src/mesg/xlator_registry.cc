@@ -17,6 +17,7 @@ namespace tessary {
 namespace {
 
 constexpr int kPrincipalType = 7;
+constexpr int kPrincipalAltType = 97;
 
 struct Slot {
   int type;
@@ -65,19 +66,21 @@ struct Table {
   }
 };
 
+// What registration needs; lives for the process.
 struct Registry {
   std::mutex mutex;
-  std::vector<Slot> entries;  // in registration order
+  std::vector<Slot> entries;   // in registration order
   std::vector<Table*> tables;  // every table published, the current one last
-  std::atomic<Table*> current{nullptr};
-  std::atomic<XlatorFn> principal{nullptr};
 };
 
-// Lives for the process: lookups may come from threads still running at exit.
 Registry& registry() {
   static auto* r = new Registry();
   return *r;
 }
+
+// What lookups read: constant-initialised, so a lookup costs no guard.
+std::atomic<Table*> g_current{nullptr};
+std::atomic<XlatorFn> g_principal{nullptr};
 
 }  // namespace
 
@@ -92,26 +95,26 @@ void MessageBase::registerObjectXlator(int type, XlatorFn fn) {
   if (table == nullptr) return;
   for (const Slot& entry : r.entries) table->put(entry.type, entry.fn);  // newest wins
   r.tables.push_back(table);
-  r.current.store(table, std::memory_order_release);
+  g_current.store(table, std::memory_order_release);
 }
 
 XlatorFn MessageBase::findXlatorFn(int type) {
-  Registry& r = registry();
-  if (type == kPrincipalType) return r.principal.load(std::memory_order_acquire);
-  const Table* table = r.current.load(std::memory_order_acquire);
+  if (type == kPrincipalType) return g_principal.load(std::memory_order_acquire);
+  const Table* table = g_current.load(std::memory_order_acquire);
   return table == nullptr ? nullptr : table->get(type);
 }
 
 void MessageBase::setPrincipalXlator(XlatorFn fn) {
-  registry().principal.store(fn, std::memory_order_release);
+  g_principal.store(fn, std::memory_order_release);
+  registerObjectXlator(kPrincipalAltType, fn);
 }
 
 // Only at shutdown, with no message being read or written.
 void MessageBase::unregisterAll() {
   Registry& r = registry();
   std::lock_guard<std::mutex> hold(r.mutex);
-  r.current.store(nullptr, std::memory_order_release);
-  r.principal.store(nullptr, std::memory_order_release);
+  g_current.store(nullptr, std::memory_order_release);
+  g_principal.store(nullptr, std::memory_order_release);
   for (Table* table : r.tables) Table::destroy(table);
   r.tables.clear();
   r.entries.clear();

@@ -76,6 +76,44 @@ TEST_F(ObjectsTest, NestedObjectsAndContainersRoundTrip) {
   EXPECT_EQ(v, 99);
 }
 
+// An object's translator that reads sequentially reads what follows the
+// object, as when the object was indexed whole before its translator ran.
+constexpr int kPeekingType = 9100;
+
+int peekingXlator(MessageBase* m, Translatable** obj, int mode) {
+  if (mode == MessageBase::kModeWrite) return 0;
+  auto p = std::make_unique<Point>();
+  if (m->readInt32Field(1, p->x) != 0 || m->readInt32(p->y) != 0) return -1;
+  *obj = p.release();
+  return 0;
+}
+
+TEST_F(ObjectsTest, SequentialReadInsideATranslatorReadsAfterTheObject) {
+  MessageBase::registerObjectXlator(kPeekingType, peekingXlator);
+  Message m(1);
+  IntList list;
+  m.writeContainerHeader(kIntListType);
+  for (int i = 0; i < 2; ++i) {
+    m.writeObjectHeader(kPeekingType);
+    m.writeInt32Field(1, 10 + i);
+    m.writeObjectTrailer();
+    m.writeInt32(20 + i);
+  }
+  m.writeContainerTrailer();
+  m.switchToRead();
+  int type;
+  ASSERT_EQ(m.readContainerHeader(nullptr, &type), 0);
+  for (int i = 0; i < 2; ++i) {
+    Translatable* out = nullptr;
+    ASSERT_EQ(m.readObject(kPeekingType, &out), 0);
+    EXPECT_EQ(static_cast<Point*>(out)->x, 10 + i);
+    EXPECT_EQ(static_cast<Point*>(out)->y, 20 + i);
+    delete out;
+  }
+  EXPECT_FALSE(m.hasNext());
+  EXPECT_EQ(m.readContainerTrailer(nullptr), 0);
+}
+
 TEST_F(ObjectsTest, NullObjectReadsAsNone) {
   Message m(1);
   m.writeObject(kPointType, nullptr);

@@ -35,6 +35,7 @@ TEST(XlatorRegistryTest, PrincipalCodeResolvesToItsSlot) {
   MessageBase::setPrincipalXlator(principalXlator);
   MessageBase::registerObjectXlator(OBJ_PRINCIPAL_ID, xlatorB);
   EXPECT_EQ(MessageBase::findXlatorFn(OBJ_PRINCIPAL_ID), principalXlator);
+  EXPECT_EQ(MessageBase::findXlatorFn(OBJ_PRINCIPAL_ALT_ID), principalXlator);  // same record
   MessageBase::setPrincipalXlator(nullptr);
 }
 

@@ -3,7 +3,7 @@
 # classes (as javac -h names it) or one of the library's C entry points.
 set -u
 lib=$1 headers=$2
-allowed_c="findCommonClassesAndMethods registerNativeMethods tesJniAttach tesSetEnv tessary_init tessary_close"
+allowed_c="findCommonClassesAndMethods registerNativeMethods tesJniAttach tesSetEnv tessary_init tessary_close perfData"
 
 declared=$(grep -ho 'Java_com_vesk_tessary_[A-Za-z0-9_]*' "$headers"/*.h | sort -u)
 exported=$(nm -D --defined-only "$lib" | awk '$2 ~ /^[TWDBRV]$/ {print $3}' | sort -u)

@@ -165,17 +165,18 @@ class Any : public Translatable {
   uint32_t _encodedLength = 0;
   uint16_t _type = kAnyNull;
   uint16_t _subtype = 0;
+  // The widest member first: an empty initializer sets only the first one.
   union Value {
+    int64_t l;
     bool b;
     int32_t i;
-    int64_t l;
     float f;
     double d;
     char* s;
     ObjRef* ref;
     Translatable* obj;
     char* bytes;
-  } _v{};
+  } _v{0};
 };
 
 }  // namespace tessary

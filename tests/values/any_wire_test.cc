@@ -156,6 +156,10 @@ TEST_F(WireTest, MalformedValuesAreRefused) {
       {"value of another kind", "09 000003E8 0B 01 02 00000003 0B 02 06 00000000 0A", kMesgBadType},
       {"no value", "09 000003E8 0B 01 02 00000007 0A", kMesgMissingField},
       {"array longer than its fields", "09 00000406 0B 01 02 7FFFFFFF 0A", kMesgMissingField},
+      {"object cut by a stray byte",
+       "09 000003E8 0B 01 02 0000C808 0B 02 09 000003E9 0B 01 0C 000003EB 09 000003EA C6 01 06 "
+       "00000001 78 0B 02 02 00000000 0B 03 09 000003E8 0B 01 02 00000002 0B 02 01 01 0A 0A 0D 0A 0A",
+       kMesgBadFieldCode},
       {"nameless attribute",
        "09 000003E9 0B 01 0C 000003EB 09 000003EA 0B 01 07 0B 02 02 00000000 0B 03 08 0A 0D 0A",
        kMesgBadType},

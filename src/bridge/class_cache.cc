@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "bridge/value_classes.h"
 #include "core/log.h"
 #include "threads/critical_block.h"
 
@@ -356,4 +357,5 @@ extern "C" void findCommonClassesAndMethods(JNIEnv* env) {
   cachePrimitiveTypes(filler, g_cache);
   cacheScriptAndValueClasses(filler, g_cache);
   g_ready = true;
+  valueClasses(env);  // the value conversions' own classes, on this Java thread
 }

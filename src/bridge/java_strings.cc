@@ -1,6 +1,8 @@
 #include "bridge/java_strings.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace tessary {
 
@@ -78,6 +80,64 @@ jstring newJavaString(JNIEnv* env, const char* utf8, size_t length) {
 
 jstring newJavaString(JNIEnv* env, const char* utf8) {
   return utf8 == nullptr ? nullptr : newJavaString(env, utf8, strlen(utf8));
+}
+
+std::string utf16ToUtf8(const char16_t* text, size_t length) {
+  std::string out;
+  out.reserve(length + length / 2);
+  for (size_t i = 0; i < length; ++i) {
+    char32_t cp = text[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = kReplacement;
+    }
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+  }
+  return out;
+}
+
+bool javaStringToUtf8(JNIEnv* env, jstring text, std::string* out) {
+  out->clear();
+  if (text == nullptr) return false;
+  jsize length = env->GetStringLength(text);
+  if (env->ExceptionCheck()) return false;
+  char16_t inline_[128];
+  std::vector<char16_t> heap;
+  char16_t* units = inline_;
+  if (length > static_cast<jsize>(std::size(inline_))) {
+    heap.resize(static_cast<size_t>(length));
+    units = heap.data();
+  }
+  env->GetStringRegion(text, 0, length, reinterpret_cast<jchar*>(units));
+  if (env->ExceptionCheck()) return false;
+  *out = utf16ToUtf8(units, static_cast<size_t>(length));
+  return true;
+}
+
+char* newUtf8FromJava(JNIEnv* env, jstring text) {
+  std::string utf8;
+  if (!javaStringToUtf8(env, text, &utf8)) return nullptr;
+  char* copy = static_cast<char*>(std::malloc(utf8.size() + 1));
+  if (copy == nullptr) return nullptr;
+  std::memcpy(copy, utf8.c_str(), utf8.size() + 1);
+  return copy;
 }
 
 }  // namespace tessary

@@ -18,6 +18,18 @@ jstring newJavaString(JNIEnv* env, const char* utf8, size_t length);
 // The UTF-16 form of UTF-8 text, with the same replacement.
 std::u16string utf8ToUtf16(const char* utf8, size_t length);
 
+// Standard UTF-8 of UTF-16 text: surrogate pairs become one four-byte
+// sequence, a lone surrogate becomes U+FFFD.
+std::string utf16ToUtf8(const char16_t* text, size_t length);
+
+// The standard UTF-8 text of a Java string, read through its UTF-16 form (so
+// characters outside the BMP arrive whole, never as modified UTF-8). A null
+// string gives none; so does a failed read, which leaves its exception
+// pending.
+bool javaStringToUtf8(JNIEnv* env, jstring text, std::string* out);
+// The same as a fresh heap string (free()), or none.
+char* newUtf8FromJava(JNIEnv* env, jstring text);
+
 }  // namespace tessary
 
 #endif  // TESSARY_BRIDGE_JAVA_STRINGS_H_

@@ -13,6 +13,11 @@ const NativeTable* const kAllTables[] = {
     &kTessaryImplNatives,
     &kTessaryImplUtilityNatives,
     &kTesFileNatives,
+    &kCAnyNatives,
+    &kCAnyMapNatives,
+    &kCAnyArrayNatives,
+    &kSelMapCImplNatives,
+    &kTessaryImplValueNatives,
 };
 
 void registerTable(JNIEnv* env, const NativeTable& table) {

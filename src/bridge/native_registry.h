@@ -25,6 +25,13 @@ extern const NativeTable kTessaryImplNatives;
 extern const NativeTable kTessaryImplUtilityNatives;
 // TesFile.getEncodings (natives_utilities.cc).
 extern const NativeTable kTesFileNatives;
+// The value peers (natives_cany.cc, natives_canymap.cc, natives_canyarray.cc,
+// natives_selmap.cc) and TessaryImpl.createAttributes and createAnyArray.
+extern const NativeTable kCAnyNatives;
+extern const NativeTable kCAnyMapNatives;
+extern const NativeTable kCAnyArrayNatives;
+extern const NativeTable kSelMapCImplNatives;
+extern const NativeTable kTessaryImplValueNatives;
 
 }  // namespace tessary
 

@@ -18,6 +18,9 @@ namespace {
 const std::set<int> kNotYetBuilt = [] {
   std::set<int> codes;
   for (const ObjectTypeInfo& type : objectTypes()) codes.insert(type.code);
+  for (int built : {OBJ_ANY_ID, OBJ_ATTRIBUTES_ID, OBJ_ATTRIBUTE_ID, OBJ_ATTRIBUTE_LIST_ID,
+                    OBJ_ANYARRAY_ID, OBJ_JAVAOBJECT_ID})
+    codes.erase(built);
   return codes;
 }();
 

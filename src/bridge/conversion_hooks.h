@@ -1,0 +1,45 @@
+// Conversions between Java and native values that need types of other
+// subsystems: objects walked through messages, the expression language's
+// dates and Java object references, and the release of global references
+// from threads without a VM environment. Each subsystem installs its hook
+// when it starts; without one the conversion gives no result (or, for
+// dates, a 64-bit date value; for global references, a release on the
+// calling thread when it has an environment).
+#ifndef TESSARY_BRIDGE_CONVERSION_HOOKS_H_
+#define TESSARY_BRIDGE_CONVERSION_HOOKS_H_
+
+#include <jni.h>
+
+namespace tessary {
+
+class Any;
+class Translatable;
+
+struct ConversionHooks {
+  // A Java object of a class without a direct conversion to a new value;
+  // returns 0 or a directory error code.
+  int (*complexToC)(JNIEnv* env, jobject obj, Any** out, const char* className) = nullptr;
+  // A value without a direct Java form to a new Java object (local reference).
+  int (*complexToJava)(JNIEnv* env, jobject* out, const Any* value) = nullptr;
+  // A new expression-language date of the milliseconds since 1970 UTC.
+  Translatable* (*makeScriptDate)(long long millis) = nullptr;
+  // The milliseconds of an expression-language date (object id 9300).
+  bool (*readScriptDate)(const Translatable* date, long long* millis) = nullptr;
+  // A new object of the expression language standing for a Java object whose
+  // class carries the static int "objectID".
+  Translatable* (*makeJavaReference)(JNIEnv* env, jobject obj, int objectId) = nullptr;
+  // The Java object (new local reference) an object of id 20000 and above
+  // stands for.
+  jobject (*javaOfReference)(JNIEnv* env, const Translatable* ref) = nullptr;
+  // Releases a global reference from any thread.
+  void (*deleteGlobalRef)(jobject ref) = nullptr;
+};
+
+// Installs the hooks that are set in `hooks` (null members leave the
+// installed ones alone). Call while the library starts.
+void setConversionHooks(const ConversionHooks& hooks);
+const ConversionHooks& conversionHooks();
+
+}  // namespace tessary
+
+#endif  // TESSARY_BRIDGE_CONVERSION_HOOKS_H_

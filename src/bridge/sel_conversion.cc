@@ -1,0 +1,262 @@
+#include "bridge/sel_conversion.h"
+
+#include <string>
+
+#include "bridge/class_cache.h"
+#include "bridge/conversion_hooks.h"
+#include "bridge/java_exceptions.h"
+#include "bridge/java_strings.h"
+#include "bridge/jni_env.h"
+#include "bridge/jni_refs.h"
+#include "bridge/value_classes.h"
+#include "bridge/value_conversion.h"
+#include "bridge/value_peers.h"
+#include "core/log.h"
+#include "values/any.h"
+#include "values/any_array.h"
+#include "values/attributes.h"
+#include "values/obj_ref.h"
+
+namespace tessary {
+
+namespace {
+
+constexpr int kMarshallError = 18;
+constexpr int kJavaReferenceIds = 20000;
+
+bool same(JNIEnv* env, jclass a, jclass b) { return b != nullptr && env->IsSameObject(a, b); }
+
+bool isInstance(JNIEnv* env, jobject obj, jclass cls) {
+  return cls != nullptr && env->IsInstanceOf(obj, cls);
+}
+
+std::string classNameOf(JNIEnv* env, jclass cls) {
+  LocalRef<jstring> name(env, static_cast<jstring>(env->CallObjectMethod(cls, javaCache().classGetName)));
+  std::string out;
+  if (env->ExceptionCheck() || !javaStringToUtf8(env, name.get(), &out)) env->ExceptionClear();
+  return out;
+}
+
+// A reference value sharing target (none: none).
+Any* referenceTo(Translatable* target) {
+  return target != nullptr ? new Any(new ObjRef(target)) : nullptr;
+}
+
+bool isBasicClass(JNIEnv* env, jclass cls) {
+  const JavaCache& c = javaCache();
+  return same(env, cls, c.boolean) || same(env, cls, c.integer) || same(env, cls, c.longClass) ||
+         same(env, cls, c.doubleClass) || same(env, cls, c.floatClass) || same(env, cls, c.string);
+}
+
+bool isArrayClass(JNIEnv* env, jclass cls) {
+  jboolean array = env->CallBooleanMethod(cls, valueClasses(env).classIsArray);
+  return TES_TEST_EXCEPTION(env) == 0 && array == JNI_TRUE;
+}
+
+// The static int "objectID" of a class, or -1.
+int objectIdOf(JNIEnv* env, jclass cls) {
+  jfieldID field = env->GetStaticFieldID(cls, "objectID", "I");
+  if (field == nullptr) {
+    env->ExceptionClear();
+    return -1;
+  }
+  return env->GetStaticIntField(cls, field);
+}
+
+Any* javaArrayToAny(JNIEnv* env, jobjectArray array) {
+  log(_debug_java, kDebug, 0, 0, "Java: javaToAnyforSel: encountered an array");
+  jsize n = env->GetArrayLength(array);
+  log(_debug_java, kDebug, 0, 0, "Java: javaToAnyForSel: length is %d", n);
+  auto* out = new AnyArray();
+  Any* ref = referenceTo(out);
+  for (jsize i = 0; i < n; ++i) {
+    LocalRef<jobject> element(env, env->GetObjectArrayElement(array, i));
+    if (TES_TEST_EXCEPTION(env) != 0 || env->ExceptionCheck()) break;
+    log(_debug_java, kDebug, 0, 0, "Java: javaToAnyForSel: a[%d] = %p", i,
+        static_cast<void*>(element.get()));
+    out->append(javaToAnyForSel(env, element.get()));
+  }
+  return ref;
+}
+
+}  // namespace
+
+// ---- wrappers of Java objects
+
+JavaTranslatable::JavaTranslatable(JNIEnv* env, jobject obj)
+    : _env(env), _object(obj != nullptr ? env->NewGlobalRef(obj) : nullptr) {
+  if (obj == nullptr) return;
+  const JavaCache& c = javaCache();
+  const ValueClasses& k = valueClasses(env);
+  LocalRef<jclass> cls(env, env->GetObjectClass(obj));
+  _isList = isInstance(env, obj, k.abstractList);
+  _isMap = isInstance(env, obj, k.abstractMap);
+  _isArray = env->CallBooleanMethod(cls.get(), k.classIsArray) == JNI_TRUE;
+  if (TES_TEST_EXCEPTION(env) != 0 || env->ExceptionCheck()) return;
+  _isPrimitive = env->CallBooleanMethod(cls.get(), c.classIsPrimitive) == JNI_TRUE;
+  if (TES_TEST_EXCEPTION(env) != 0 || env->ExceptionCheck()) return;
+  _isAttributes = isInstance(env, obj, c.attributes);
+}
+
+// The destructor may run on any thread: the reference goes through the hook
+// that hands it to a thread with a VM environment, or on this thread when it
+// has one.
+JavaTranslatable::~JavaTranslatable() {
+  if (_object == nullptr) return;
+  if (conversionHooks().deleteGlobalRef != nullptr) {
+    conversionHooks().deleteGlobalRef(_object);
+    return;
+  }
+  JNIEnv* env = tesJniAttach();
+  if (env != nullptr)
+    env->DeleteGlobalRef(_object);
+  else
+    log(_debug_java, kWarning, 0, 0, "Java: no environment to release a global reference on");
+}
+
+JavaTranslatable* makeTranslatable(JNIEnv* env, jobject obj) { return new JavaTranslatable(env, obj); }
+
+// ---- Java to script values
+
+Any* javaToAnyForSel(JNIEnv* env, jobject obj) {
+  log(_debug_java, kDebug, 0, 0, "Java: javaToAnyForSel: called, object = %p",
+      static_cast<void*>(obj));
+  if (obj == nullptr) return new Any();
+  const JavaCache& c = javaCache();
+  LocalRef<jclass> cls(env, env->GetObjectClass(obj));
+  if (_debug_java <= kDebug)
+    log(_debug_java, kDebug, 0, 0, "Java: javaToAnyForSel: classname = %s",
+        classNameOf(env, cls.get()).c_str());
+  Any* out = nullptr;
+  if (isBasicClass(env, cls.get())) {
+    toCObject(env, obj, &out);
+  } else if (same(env, cls.get(), c.cAny)) {
+    out = Any::createForVariableAssign(cAnyValue(env, obj));
+  } else if (same(env, cls.get(), c.cAnyMap)) {
+    out = referenceTo(cAnyMapValue(env, obj));
+  } else if (same(env, cls.get(), c.cAnyArray)) {
+    out = referenceTo(cAnyArrayValue(env, obj));
+  } else if (same(env, cls.get(), c.selMapCImpl)) {
+    out = referenceTo(selMapValue(env, obj));
+  } else if (same(env, cls.get(), c.attribute)) {
+    if (javaAttributeToAny(env, obj, &out) != 0) out = nullptr;
+  } else if (same(env, cls.get(), c.attributes)) {
+    out = referenceTo(unmakeAttributes(env, obj));
+  } else if (same(env, cls.get(), c.date)) {
+    jlong millis = env->CallLongMethod(obj, c.dateGetTime);
+    if (TES_TEST_EXCEPTION(env) != 0 || env->ExceptionCheck()) return nullptr;
+    if (conversionHooks().makeScriptDate != nullptr) {
+      out = referenceTo(conversionHooks().makeScriptDate(millis));
+    } else {
+      out = new Any(static_cast<long long>(millis));
+      out->setSubtype(kMtsDate);
+    }
+  } else if (isArrayClass(env, cls.get())) {
+    out = javaArrayToAny(env, static_cast<jobjectArray>(obj));
+  } else {
+    int id = objectIdOf(env, cls.get());
+    if (id < 0) {
+      log(0, "javaToAnyForSel: no objectID field. cannot register, %s",
+          classNameOf(env, cls.get()).c_str());
+      return nullptr;
+    }
+    log(_debug_java, kDebug, 0, 0, "Java: javaToAnyForSel: object id is: %d\n", id);
+    if (conversionHooks().makeJavaReference != nullptr)
+      out = referenceTo(conversionHooks().makeJavaReference(env, obj, id));
+  }
+  return out;
+}
+
+jobject anyToJavaForSel(JNIEnv* env, const Any* value) {
+  if (value == nullptr) return nullptr;
+  if (value->getType() == kAnyReference) {
+    Translatable* target = nullptr;
+    const_cast<Any*>(value)->getObject(&target);  // decodes on first use
+    int id = target != nullptr ? target->getObjectID() : -1;
+    if (id == OBJ_ATTRIBUTES_ID) return makeCAnyMap(env, static_cast<Attributes*>(target));
+    if (id == OBJ_ANYARRAY_ID) return makeCAnyArray(env, static_cast<AnyArray*>(target));
+    long long millis;
+    if (id == OBJ_SCRIPT_DATE_ID && conversionHooks().readScriptDate != nullptr &&
+        conversionHooks().readScriptDate(target, &millis)) {
+      jobject date = env->NewObject(javaCache().date, javaCache().dateInit, static_cast<jlong>(millis));
+      return TES_TEST_EXCEPTION(env) == 0 && !env->ExceptionCheck() ? date : nullptr;
+    }
+    if (id >= kJavaReferenceIds && conversionHooks().javaOfReference != nullptr)
+      return conversionHooks().javaOfReference(env, target);
+    log(_debug_java, kError, 0, 0,
+        "Java: anyToJavaForSel: inconvertable object reference was encountered");
+    return nullptr;
+  }
+  if (value->getType() > kAnyChar) {
+    log(_debug_java, kError, 0, 0, "Java: anyToJavaForSel: unexpected type encountered, %d",
+        value->getType());
+    return nullptr;
+  }
+  jobject out = nullptr;
+  int subtype = value->getSubtype();
+  if (subtype == 0 || (value->getType() == kAnyString && subtype == kMtsPlainString))
+    toJavaObject(env, &out, value);
+  else
+    anyToJavaAttribute(env, value, &out);
+  return out;
+}
+
+// ---- map members set and read by scripts
+
+int selToCObject(JNIEnv* env, jobject obj, Any** out) {
+  *out = nullptr;
+  if (obj == nullptr) return 0;
+  LocalRef<jclass> cls(env, env->GetObjectClass(obj));
+  if (isBasicClass(env, cls.get())) return toCObject(env, obj, out);
+  const ValueClasses& k = valueClasses(env);
+  if (same(env, cls.get(), k.cObjRef)) {
+    ObjRef* handle = peerHandle(env, obj, k.cObjRefNativePtr);
+    if (handle == nullptr) return kMarshallError;
+    *out = new Any(new ObjRef(*handle));
+    return 0;
+  }
+  if (same(env, cls.get(), javaCache().selMapCImpl)) {
+    *out = referenceTo(selMapValue(env, obj));
+    return *out != nullptr ? 0 : kMarshallError;
+  }
+  *out = referenceTo(makeTranslatable(env, obj));
+  return 0;
+}
+
+int selToJavaObject(JNIEnv* env, jobject* out, const Any* value) {
+  *out = nullptr;
+  if (value == nullptr) return 0;
+  int type = value->isEncoded() && value->getType() != kAnyReference ? kAnyInvalid : value->getType();
+  switch (type) {
+    case kAnyBool:
+    case kAnyInt32:
+    case kAnyInt64:
+    case kAnyFloat:
+    case kAnyDouble:
+    case kAnyString:
+      return toJavaObject(env, out, value);
+    case kAnyReference: {
+      Translatable* target = nullptr;
+      const_cast<Any*>(value)->getObject(&target);
+      if (target != nullptr && target->copyToJavaAsRef()) {
+        const ValueClasses& k = valueClasses(env);
+        auto* handle = new ObjRef(target);
+        *out = env->NewObject(k.cObjRef, k.cObjRefInit, handleValue(handle));
+        if (*out == nullptr) {
+          delete handle;
+          TES_TEST_EXCEPTION(env);
+          return kMarshallError;
+        }
+        return 0;
+      }
+      int code = toJavaObject(env, out, value);
+      if (code != 0) log(0, "Logic error: C Object cannot be converted to Java.");
+      return code;
+    }
+    default:
+      log(0, "Logic error: Illegal object type presented to selToJava()");
+      return -1;
+  }
+}
+
+}  // namespace tessary

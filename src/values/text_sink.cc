@@ -1,0 +1,80 @@
+#include "values/text_sink.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace tessary {
+
+namespace {
+
+// What each byte below 0x20, the quotation mark and the reverse solidus
+// become inside quotes; 0 for bytes that stay.
+struct EscapeTable {
+  char single[256] = {};
+  constexpr EscapeTable() {
+    for (int c = 0; c < 0x20; ++c) single[c] = 'u';
+    single['\b'] = 'b';
+    single['\f'] = 'f';
+    single['\n'] = 'n';
+    single['\r'] = 'r';
+    single['\t'] = 't';
+    single['"'] = '"';
+    single['\\'] = '\\';
+  }
+};
+constexpr EscapeTable kEscapes;
+
+}  // namespace
+
+TextSink::~TextSink() { std::free(_data); }
+
+void TextSink::grow(size_t n) {
+  size_t capacity = _capacity < 64 ? 64 : _capacity * 2;
+  while (capacity <= _size + n) capacity *= 2;
+  auto* data = static_cast<char*>(std::realloc(_data, capacity));
+  if (data == nullptr) throw std::bad_alloc();
+  _data = data;
+  _capacity = capacity;
+}
+
+void TextSink::appendQuoted(const char* text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  push('"');
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  for (;;) {
+    const unsigned char* run = p;
+    while (*p != 0 && kEscapes.single[*p] == 0) ++p;
+    if (p != run) append(reinterpret_cast<const char*>(run), static_cast<size_t>(p - run));
+    if (*p == 0) break;
+    char e = kEscapes.single[*p];
+    char* out = reserve(6);
+    out[0] = '\\';
+    out[1] = e;
+    if (e == 'u') {
+      out[2] = '0';
+      out[3] = '0';
+      out[4] = kHex[*p >> 4];
+      out[5] = kHex[*p & 0xF];
+      commit(6);
+    } else {
+      commit(2);
+    }
+    ++p;
+  }
+  push('"');
+}
+
+const char* TextSink::view() {
+  reserve(1)[0] = '\0';
+  return _data;
+}
+
+char* TextSink::take() {
+  reserve(1)[0] = '\0';
+  char* out = _data;
+  _data = nullptr;
+  _size = _capacity = 0;
+  return out;
+}
+
+}  // namespace tessary

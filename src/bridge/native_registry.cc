@@ -18,6 +18,7 @@ const NativeTable* const kAllTables[] = {
     &kCAnyArrayNatives,
     &kSelMapCImplNatives,
     &kTessaryImplValueNatives,
+    &kTessaryPropertiesNatives,
 };
 
 void registerTable(JNIEnv* env, const NativeTable& table) {

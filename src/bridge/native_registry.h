@@ -32,6 +32,8 @@ extern const NativeTable kCAnyMapNatives;
 extern const NativeTable kCAnyArrayNatives;
 extern const NativeTable kSelMapCImplNatives;
 extern const NativeTable kTessaryImplValueNatives;
+// TessaryProperties (natives_properties.cc).
+extern const NativeTable kTessaryPropertiesNatives;
 
 }  // namespace tessary
 

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "bridge/value_classes.h"
+#include "bridge/java_lookup.h"
 #include "core/log.h"
 #include "threads/critical_block.h"
 
@@ -31,16 +32,16 @@ constexpr const char kBadJar[] = "  Bad tessary.jar.";
 
 // Looks the cache up class by class. A missing core class ends the process; a
 // missing member of an unchecked class is logged and left null.
-class CacheFiller {
+class CacheFiller : public JavaLookup {
  public:
-  explicit CacheFiller(JNIEnv* env) : _env(env) {}
+  explicit CacheFiller(JNIEnv* env) : JavaLookup(env, "class cache") {}
 
   // `what` names the class in the message written before the process ends.
   jclass requireClass(const char* name, const char* what, bool describeFirst = false,
                       bool describeAfter = false) {
     jclass cls = findGlobal(name);
     if (cls != nullptr) return cls;
-    if (describeFirst) _env->ExceptionDescribe();
+    if (describeFirst) env()->ExceptionDescribe();
     char message[160];
     snprintf(message, sizeof message, "Unable to find %s class.%s", what, kBadJar);
     dieWith(message, describeAfter);
@@ -50,70 +51,12 @@ class CacheFiller {
     log(0, "%s", message);
     // No log target may exist yet this early: say it where someone will see it.
     fprintf(stderr, "%s\n", message);
-    if (describeAfter) _env->ExceptionDescribe();
-    _env->ExceptionClear();
+    if (describeAfter) env()->ExceptionDescribe();
+    env()->ExceptionClear();
     exit(1);
   }
 
-  jclass optionalClass(const char* name) {
-    jclass cls = findGlobal(name);
-    if (cls == nullptr) missing(name, "", "");
-    return cls;
-  }
-
-  jmethodID method(jclass cls, const char* name, const char* sig) {
-    if (cls == nullptr) return nullptr;
-    jmethodID id = _env->GetMethodID(cls, name, sig);
-    if (id == nullptr) missing("method", name, sig);
-    return id;
-  }
-
-  jmethodID staticMethod(jclass cls, const char* name, const char* sig) {
-    if (cls == nullptr) return nullptr;
-    jmethodID id = _env->GetStaticMethodID(cls, name, sig);
-    if (id == nullptr) missing("static method", name, sig);
-    return id;
-  }
-
-  jfieldID field(jclass cls, const char* name, const char* sig) {
-    if (cls == nullptr) return nullptr;
-    jfieldID id = _env->GetFieldID(cls, name, sig);
-    if (id == nullptr) missing("field", name, sig);
-    return id;
-  }
-
-  jint staticInt(jclass cls, const char* name) {
-    if (cls == nullptr) return 0;
-    jfieldID id = _env->GetStaticFieldID(cls, name, "I");
-    if (id == nullptr) {
-      missing("static field", name, "I");
-      return 0;
-    }
-    return _env->GetStaticIntField(cls, id);
-  }
-
-  jobject global(jobject local) {
-    if (local == nullptr) return nullptr;
-    jobject ref = _env->NewGlobalRef(local);
-    _env->DeleteLocalRef(local);
-    return ref;
-  }
-
-  JNIEnv* env() const { return _env; }
-
- private:
-  jclass findGlobal(const char* name) {
-    jclass local = _env->FindClass(name);
-    if (local == nullptr) return nullptr;
-    return static_cast<jclass>(global(local));
-  }
-
-  void missing(const char* kind, const char* name, const char* sig) {
-    _env->ExceptionClear();
-    log(_debug_java, kError, 0, 0, "Java: class cache: missing %s %s%s", kind, name, sig);
-  }
-
-  JNIEnv* _env;
+  jclass optionalClass(const char* name) { return globalClass(name); }
 };
 
 void cacheFrameworkCore(CacheFiller& f, JavaCache& c) {

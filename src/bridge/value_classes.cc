@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "bridge/class_cache.h"
-#include "core/log.h"
+#include "bridge/java_lookup.h"
 
 namespace tessary {
 
@@ -11,52 +11,10 @@ namespace {
 
 ValueClasses g_classes;
 
-class Finder {
- public:
-  explicit Finder(JNIEnv* env) : _env(env) {}
-
-  jclass global(const char* name) {
-    jclass local = _env->FindClass(name);
-    if (local == nullptr) {
-      missing(name, "");
-      return nullptr;
-    }
-    auto ref = static_cast<jclass>(_env->NewGlobalRef(local));
-    _env->DeleteLocalRef(local);
-    return ref;
-  }
-  jmethodID method(jclass cls, const char* name, const char* sig) {
-    jmethodID id = cls != nullptr ? _env->GetMethodID(cls, name, sig) : nullptr;
-    if (id == nullptr) missing(name, sig);
-    return id;
-  }
-  jmethodID staticMethod(jclass cls, const char* name, const char* sig) {
-    jmethodID id = cls != nullptr ? _env->GetStaticMethodID(cls, name, sig) : nullptr;
-    if (id == nullptr) missing(name, sig);
-    return id;
-  }
-  jfieldID field(jclass cls, const char* name, const char* sig) {
-    jfieldID id = cls != nullptr ? _env->GetFieldID(cls, name, sig) : nullptr;
-    if (id == nullptr) missing(name, sig);
-    return id;
-  }
-  bool complete() const { return _complete; }
-
- private:
-  void missing(const char* name, const char* sig) {
-    _env->ExceptionClear();
-    _complete = false;
-    log(_debug_java, kError, 0, 0, "Java: value classes: missing %s%s", name, sig);
-  }
-
-  JNIEnv* _env;
-  bool _complete = true;
-};
-
 void fill(JNIEnv* env, ValueClasses& v) {
   findCommonClassesAndMethods(env);
   const JavaCache& c = javaCache();
-  Finder f(env);
+  JavaLookup f(env, "value classes");
   v.attrInitZ = f.method(c.attribute, "<init>", "(Z)V");
   v.attrInitI = f.method(c.attribute, "<init>", "(I)V");
   v.attrInitJ = f.method(c.attribute, "<init>", "(J)V");
@@ -73,7 +31,7 @@ void fill(JNIEnv* env, ValueClasses& v) {
   v.attributesGet =
       f.method(c.attributes, "getAttribute", "(Ljava/lang/String;)Lcom/vesk/tessary/Any;");
 
-  v.attributeArray = f.global("com/vesk/tessary/AttributeArray");
+  v.attributeArray = f.globalClass("com/vesk/tessary/AttributeArray");
   v.attributeArrayInit = f.method(v.attributeArray, "<init>", "()V");
   v.attributeArrayAdd = f.method(v.attributeArray, "add", "(Lcom/vesk/tessary/Any;)Z");
 
@@ -85,14 +43,14 @@ void fill(JNIEnv* env, ValueClasses& v) {
 
   v.selMapNativePtr = f.field(c.selMapCImpl, "_nativePtr", "J");
   v.selMapInit = f.method(c.selMapCImpl, "<init>", "(J)V");
-  v.cObjRef = f.global("com/vesk/tessary/sel/CObjRef");
+  v.cObjRef = f.globalClass("com/vesk/tessary/sel/CObjRef");
   v.cObjRefNativePtr = f.field(v.cObjRef, "_nativePtr", "J");
   v.cObjRefInit = f.method(v.cObjRef, "<init>", "(J)V");
 
-  v.byteArrayOutputStream = f.global("java/io/ByteArrayOutputStream");
-  v.objectOutputStream = f.global("java/io/ObjectOutputStream");
-  v.byteArrayInputStream = f.global("java/io/ByteArrayInputStream");
-  v.specialInputStream = f.global("com/vesk/tessary/SpecialObjectInputStream");
+  v.byteArrayOutputStream = f.globalClass("java/io/ByteArrayOutputStream");
+  v.objectOutputStream = f.globalClass("java/io/ObjectOutputStream");
+  v.byteArrayInputStream = f.globalClass("java/io/ByteArrayInputStream");
+  v.specialInputStream = f.globalClass("com/vesk/tessary/SpecialObjectInputStream");
   v.baosInit = f.method(v.byteArrayOutputStream, "<init>", "()V");
   v.baosToByteArray = f.method(v.byteArrayOutputStream, "toByteArray", "()[B");
   v.oosInit = f.method(v.objectOutputStream, "<init>", "(Ljava/io/OutputStream;)V");
@@ -102,10 +60,10 @@ void fill(JNIEnv* env, ValueClasses& v) {
   v.sisInit = f.method(v.specialInputStream, "<init>", "(Ljava/io/ByteArrayInputStream;)V");
   v.sisReadObject = f.method(v.specialInputStream, "readObject", "()Ljava/lang/Object;");
 
-  v.abstractList = f.global("java/util/AbstractList");
-  v.abstractMap = f.global("java/util/AbstractMap");
+  v.abstractList = f.globalClass("java/util/AbstractList");
+  v.abstractMap = f.globalClass("java/util/AbstractMap");
   v.classIsArray = f.method(c.javaClass, "isArray", "()Z");
-  jclass list = f.global("java/util/List");
+  jclass list = f.globalClass("java/util/List");
   v.listSize = f.method(list, "size", "()I");
   v.listGet = f.method(list, "get", "(I)Ljava/lang/Object;");
   v.aclInit = f.method(c.acl, "<init>", "()V");

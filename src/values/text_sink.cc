@@ -13,13 +13,13 @@ struct EscapeTable {
   char single[256] = {};
   constexpr EscapeTable() {
     for (int c = 0; c < 0x20; ++c) single[c] = 'u';
-    single['\b'] = 'b';
-    single['\f'] = 'f';
-    single['\n'] = 'n';
-    single['\r'] = 'r';
-    single['\t'] = 't';
-    single['"'] = '"';
-    single['\\'] = '\\';
+    single[0x08] = 'b';
+    single[0x0C] = 'f';
+    single[0x0A] = 'n';
+    single[0x0D] = 'r';
+    single[0x09] = 't';
+    single[0x22] = '"';
+    single[0x5C] = '\\';
   }
 };
 constexpr EscapeTable kEscapes;

@@ -238,6 +238,8 @@ struct PropertiesState {
   bool warned = false;
   std::atomic<int> credsBufferSize{0};
   std::atomic<bool> nssWorkaround{false};
+  // Guarded by block; appliers are added while the library starts.
+  std::vector<PropertiesApplier> appliers;
 };
 
 PropertiesState& state() {
@@ -279,8 +281,13 @@ void applySettings(PropertiesState& s, const Properties& p) {
 
   const char* groupLock = p.getProperty("auth_group_lock");
   if (groupLock != nullptr) log(0, "auth_group_lock: '%s'", groupLock);
-  CriticalSection cs(s.block);
-  s.authGroupLock = groupLock == nullptr ? "" : groupLock;
+  std::vector<PropertiesApplier> appliers;
+  {
+    CriticalSection cs(s.block);
+    s.authGroupLock = groupLock == nullptr ? "" : groupLock;
+    appliers = s.appliers;
+  }
+  for (PropertiesApplier apply : appliers) apply(p);
 }
 
 }  // namespace
@@ -336,6 +343,20 @@ bool s_testTessaryProperties(bool verbose, PropertiesCallback callback) {
   applySettings(s, *fresh);
   if (callback != nullptr) callback(fresh.get());
   return true;
+}
+
+void s_addPropertiesApplier(PropertiesApplier applier) {
+  PropertiesState& s = state();
+  // Under the reload lock: a reload running now either sees the applier or
+  // is over before the current set is applied below.
+  CriticalSection reload(s.reloadBlock);
+  std::shared_ptr<const Properties> current;
+  {
+    CriticalSection cs(s.block);
+    s.appliers.push_back(applier);
+    current = s.current;
+  }
+  if (current != nullptr) applier(*current);
 }
 
 std::shared_ptr<const Properties> s_getTessaryProperties() {

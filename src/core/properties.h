@@ -14,6 +14,8 @@
 
 namespace tessary {
 
+class Attributes;
+
 // The label the process-wide accessors put into their messages.
 inline constexpr const char kPropertiesLabel[] = "    tessary.properties";
 // Longest key a file may give; a line with a longer key is skipped.
@@ -67,6 +69,10 @@ class Properties {
   // Adds every entry of `other`, keeping its order, so that the added
   // entries answer as `other` does; lines become -1.
   void copyFrom(const Properties* other);
+  // A new map with one string value (hint 0) per entry, newest at its head,
+  // so that the map answers every key as the set does. Defined by the value
+  // layer, which owns Attributes.
+  Attributes* getProperties() const;
 
   // Entries newest first: entries()[size()-1-i] is the i-th in list order.
   // Stored oldest first so that adding is cheap.
@@ -108,6 +114,12 @@ double s_getDoubleProperty(const char* key, double def);
 // s_freeStringProperty.
 char* s_getStringProperty(const char* key, const char* def);
 void s_freeStringProperty(char* value);
+
+// Settings of the layers above the core: each applier is called with the new
+// set after every successful reload (and at once with the current set, when
+// one is loaded), after the core's own settings.
+using PropertiesApplier = void (*)(const Properties& p);
+void s_addPropertiesApplier(PropertiesApplier applier);
 
 // Settings of the credential checks, applied on every reload.
 // "creds_buffer_size" (default 0).

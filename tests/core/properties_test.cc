@@ -460,5 +460,25 @@ TEST_F(ProcessPropertiesTest, ReadersNeverSeeAHalfBuiltSet) {
   EXPECT_EQ(s_getIntProperty("a", -1), 200);
 }
 
+// What higher layers read from the set: an applier sees every set that was
+// published, the current one as soon as it is added, and no set that failed.
+std::vector<std::string> g_applied;
+void recordApplied(const Properties& p) {
+  const char* v = p.getProperty("k");
+  g_applied.push_back(v == nullptr ? "-" : v);
+}
+
+TEST_F(ProcessPropertiesTest, AppliersSeeEveryPublishedSet) {
+  g_applied.clear();
+  writeFile("k: v1\n", 1000, 0);
+  ASSERT_TRUE(s_testTessaryProperties(false, nullptr));
+  s_addPropertiesApplier(&recordApplied);
+  writeFile("k: v2\nbroken line\n", 2000, 0);
+  EXPECT_FALSE(s_testTessaryProperties(false, nullptr));
+  writeFile("other: x\n", 3000, 0);
+  EXPECT_TRUE(s_testTessaryProperties(false, nullptr));
+  EXPECT_EQ(g_applied, (std::vector<std::string>{"v1", "-"}));
+}
+
 }  // namespace
 }  // namespace tessary

@@ -1,0 +1,17 @@
+// Properties::getProperties lives with the values it builds: the core knows
+// nothing of Attributes.
+#include "core/properties.h"
+#include "values/any.h"
+#include "values/attributes.h"
+
+namespace tessary {
+
+Attributes* Properties::getProperties() const {
+  auto* map = new Attributes();
+  // Oldest first, each at the map's head: the newest entry of a key ends up
+  // in front and answers for it, as it does in the set.
+  for (const Entry& e : _entries) map->addAttribute(e.key.c_str(), new Any(e.value.c_str()), 0);
+  return map;
+}
+
+}  // namespace tessary

@@ -87,13 +87,12 @@ Properties::Properties(const Properties& other) { copyFrom(&other); }
 
 void Properties::setProperty(const char* key, const char* value, int line) {
   _entries.push_back(Entry{key, value, line});
+  _newest.insert_or_assign(_entries.back().key, _entries.size() - 1);
 }
 
 const Properties::Entry* Properties::find(const char* key) const {
-  for (auto it = _entries.rbegin(); it != _entries.rend(); ++it) {
-    if (it->key == key) return &*it;
-  }
-  return nullptr;
+  auto it = _newest.find(std::string_view(key));
+  return it == _newest.end() ? nullptr : &_entries[it->second];
 }
 
 const char* Properties::getProperty(const char* key) const {
@@ -203,10 +202,7 @@ void Properties::copyFrom(const Properties* other) {
   if (other == nullptr) return;
   // Oldest first, so the copies stack up in the original's order.
   std::vector<Entry> copies = other->_entries;
-  for (Entry& e : copies) {
-    e.line = -1;
-    _entries.push_back(std::move(e));
-  }
+  for (Entry& e : copies) setProperty(e.key.c_str(), e.value.c_str(), -1);
 }
 
 // ---- The process-wide set.

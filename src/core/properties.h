@@ -10,6 +10,8 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tessary {
@@ -81,7 +83,16 @@ class Properties {
  private:
   const Entry* find(const char* key) const;
 
+  // Hashing that accepts a plain key text without building a string.
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+  };
+
   std::vector<Entry> _entries;
+  // Each key's newest entry (its index in _entries): look-ups stay constant
+  // time however long the file.
+  std::unordered_map<std::string, size_t, KeyHash, std::equal_to<>> _newest;
 };
 
 // True when logs show a key's value only masked ("password", "passwd",

@@ -14,6 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/host_api.h"
+
 namespace tessary {
 
 class Attributes;
@@ -25,7 +27,7 @@ inline constexpr size_t kMaxPropertyKey = 127;
 // Longest line a file may hold; a longer line fails the load.
 inline constexpr size_t kMaxPropertyLine = 65535;
 
-class Properties {
+class TES_HOST_API Properties {
  public:
   struct Entry {
     std::string key;
@@ -104,27 +106,27 @@ bool isSecretPropertyKey(const char* key);
 using PropertiesCallback = void (*)(const Properties*);
 
 // Replaces the stored path with a copy (null clears it).
-void s_setTessaryPropertiesPath(const char* path);
+TES_HOST_API void s_setTessaryPropertiesPath(const char* path);
 // Re-reads the file when its time stamp, size or inode changed since the last
 // load and applies the settings below; then calls `callback` with the new
 // set. A missing file keeps the current set (one warning per process) and
 // gives true; a file that fails to parse keeps the current set and settings
 // and gives false.
-bool s_testTessaryProperties(bool verbose, PropertiesCallback callback);
+TES_HOST_API bool s_testTessaryProperties(bool verbose, PropertiesCallback callback);
 // A snapshot of the current set (null until a file was loaded). Holding it
 // keeps that set alive across a reload.
-std::shared_ptr<const Properties> s_getTessaryProperties();
+TES_HOST_API std::shared_ptr<const Properties> s_getTessaryProperties();
 
 // Typed values from the current set, or `def` when there is no set, no such
 // key, or the value does not parse.
-int s_getIntProperty(const char* key, int def);
-int s_getLevelProperty(const char* key, int def);
-bool s_getBoolProperty(const char* key, bool def);
-double s_getDoubleProperty(const char* key, double def);
+TES_HOST_API int s_getIntProperty(const char* key, int def);
+TES_HOST_API int s_getLevelProperty(const char* key, int def);
+TES_HOST_API bool s_getBoolProperty(const char* key, bool def);
+TES_HOST_API double s_getDoubleProperty(const char* key, double def);
 // A new copy of the value or of `def`; null when both are absent. Free it with
 // s_freeStringProperty.
-char* s_getStringProperty(const char* key, const char* def);
-void s_freeStringProperty(char* value);
+TES_HOST_API char* s_getStringProperty(const char* key, const char* def);
+TES_HOST_API void s_freeStringProperty(char* value);
 
 // Settings of the layers above the core: each applier is called with the new
 // set after every successful reload (and at once with the current set, when

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Every symbol the library exports is either a native declared by the Java
-# classes (as javac -h names it) or one of the library's C entry points.
+# Every symbol the library exports is a native declared by the Java classes
+# (as javac -h names it), one of the library's C entry points, or an accessor
+# of the host program.
 set -u
 lib=$1 headers=$2
 allowed_c="findCommonClassesAndMethods registerNativeMethods tesJniAttach tesSetEnv tessary_init tessary_close perfData"
@@ -16,6 +17,11 @@ for sym in $exported; do
       count=$((count + 1))
       if ! grep -qx "$sym" <<<"$declared"; then echo "exported native with no Java declaration: $sym"; fail=1; fi ;;
     _init|_fini) ;;
+    _ZN7tessary*|_ZNK7tessary*)
+      case "$(c++filt "$sym")" in
+        tessary::s_*|tessary::Properties::*) ;;
+        *) echo "unexpected export: $(c++filt "$sym")"; fail=1 ;;
+      esac ;;
     *)
       if ! grep -qw -- "$sym" <<<"$allowed_c"; then echo "unexpected export: $sym"; fail=1; fi ;;
   esac

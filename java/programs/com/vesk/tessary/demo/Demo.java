@@ -4,6 +4,7 @@ import com.vesk.tessary.Any;
 import com.vesk.tessary.Attribute;
 import com.vesk.tessary.TesLibrary;
 import com.vesk.tessary.TessaryImpl;
+import com.vesk.tessary.TessaryProperties;
 import com.vesk.tessary.sel.CAny;
 import com.vesk.tessary.sel.CAnyArray;
 import com.vesk.tessary.sel.CAnyMap;
@@ -16,7 +17,8 @@ import java.nio.file.Path;
  * Loads the native library the way the framework does, starts it and logs
  * through it, then shows what reached the log file. Then it builds a map of
  * native values through the value natives, prints its JSON and query forms
- * and reads the values back.
+ * and reads the values back. Its host program names a properties file, which
+ * the Java side reads through the library before and after an edit.
  */
 public final class Demo {
   public static void main(String[] args) throws Exception {
@@ -47,6 +49,44 @@ public final class Demo {
 
     System.out.println();
     showValues(tessary);
+
+    System.out.println();
+    showProperties();
+  }
+
+  /** The host names a properties file; Java reads it, the file changes, the host re-reads it. */
+  private static void showProperties() throws Exception {
+    System.out.println("--- the properties file ---");
+    DemoHost.load();
+    Path file = Files.createTempFile("tessary-demo", ".properties");
+    try {
+      Files.writeString(file, "# demo settings\nagent_name: box1\npoll_seconds: 30\n"
+          + "log_java: WARNING\nverbose: off\n");
+      DemoHost.setPropertiesPath(file.toString());
+      System.out.println("host reads " + file + ": " + DemoHost.testProperties());
+      printProperties();
+
+      System.out.println("unchanged file, read again: " + DemoHost.testProperties());
+
+      Files.writeString(file, "agent_name: box1.example.org\npoll_seconds: 45\nverbose: on\n");
+      System.out.println("after an edit: " + DemoHost.testProperties());
+      printProperties();
+
+      Files.writeString(file, "agent_name: box2\na line without a separator\n");
+      System.out.println("after a broken edit: " + DemoHost.testProperties()
+          + " (the previous settings stay)");
+      printProperties();
+    } finally {
+      DemoHost.setPropertiesPath(null);
+      Files.deleteIfExists(file);
+    }
+  }
+
+  private static void printProperties() {
+    System.out.println("  agent_name = " + TessaryProperties.getStringProperty("agent_name", "?")
+        + ", poll_seconds = " + TessaryProperties.getIntProperty("poll_seconds", -1)
+        + ", log_java = " + TessaryProperties.getLevelProperty("log_java", 3)
+        + ", verbose = " + TessaryProperties.getBooleanProperty("verbose", false));
   }
 
   /** A native map built from Java, its text forms, and its values read back. */

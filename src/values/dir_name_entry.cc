@@ -277,6 +277,9 @@ DirNameEntry* DirNameEntry::createFromString(std::string_view text, int* err) {
 bool DirNameEntry::operator==(const DirNameEntry& other) const {
   if (_hasClass != other._hasClass || _className != other._className) return false;
   for (const AttrList* a = _head; a != nullptr; a = a->_next) {
+    // A later attribute of a name is hidden behind the first, as in lookups;
+    // comparing it too would make an entry unequal to its own copy.
+    if (find(a->name()) != a) continue;
     const AttrList* b = other.find(a->name());
     const Any* theirs = b != nullptr ? b->_value : nullptr;
     if ((a->_value == nullptr) != (theirs == nullptr)) return false;

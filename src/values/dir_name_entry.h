@@ -120,9 +120,9 @@ class DirNameEntry : public Translatable {
   const AttrList* head() const { return _head; }
   int attributeCount() const { return _count; }
 
-  // The class names are equal (both none or the same text), and every
-  // attribute of this entry finds the other's first attribute of its name
-  // with an equal value (both none counts as equal). Attributes only the
+  // The class names are equal (both none or the same text), and for every
+  // attribute name of this entry the first value of the name here and in the
+  // other entry are equal (both none counts as equal). Attributes only the
   // other entry has are not looked at, so equality is not symmetric.
   bool operator==(const DirNameEntry& other) const;
   bool operator!=(const DirNameEntry& other) const { return !(*this == other); }

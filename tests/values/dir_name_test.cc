@@ -83,6 +83,7 @@ TEST_F(DirNameTest, ParsesAndPrintsNames) {
       {"f:v=\"\"\"\"", 0, "[f] v='\"'", "f:v=\"\"\"\""},
       {"f:v=<\"g(a,b)\">", 0, "[f] v=<g(a,b)>", "f:v=<\"g(a,b)\">"},
       {"f:v=<\"a/b\">/g:", 0, "[f] v=<a/b> | [g]", "f:v=<\"a/b\">/g:"},
+      {"h:x=1,x=2", 0, "[h] x='1' x='2'", "h:x=\"1\",x=\"2\""},
       // Errors.
       {"host", 4, "", ""},
       {"host:name", 5, "", ""},
@@ -207,7 +208,11 @@ TEST_F(DirNameTest, EntryEqualityLooksOnlyAtTheLeftAttributes) {
       {"a:x=1,y=2", "a:x=1", false},
       {"a:x=1", "a:x=2", false},
       {"a:", "A:", false},  // class names are case-sensitive
-      {"a:x=1,x=2", "a:x=1", false},  // every left attribute meets the right's first
+      // Later attributes of a name hide behind the first, on both sides.
+      {"a:x=1,x=2", "a:x=1,x=2", true},
+      {"a:x=1,x=2", "a:x=1", true},
+      {"a:x=2,x=1", "a:x=1", false},
+      {"a:x=1", "a:x=2,x=1", false},
       {"a:x=1", "a:y=0,x=1", true},
   };
   for (const Case& c : cases) {

@@ -163,7 +163,8 @@ DirNameEntry* unmakeDirNameEntry(JNIEnv* env, jobject jentry) {
       if (TES_RAISED(env)) return nullptr;
       continue;  // a Java entry keeps no attribute without a name
     }
-    jboolean isExpression = env->CallBooleanMethod(jentry, k.entryIsAttributeExpression, name.get());
+    jboolean isExpression =
+        env->CallBooleanMethod(jentry, k.entryIsAttributeExpression, name.get());
     if (TES_RAISED(env)) return nullptr;
     if (isExpression == JNI_TRUE) {
       LocalRef<jstring> jtext(

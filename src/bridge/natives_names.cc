@@ -2,7 +2,6 @@
 // their exported names, not registered.
 #include <jni.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -60,10 +59,9 @@ JNIEXPORT jobject JNICALL Java_com_vesk_tessary_DirNameEntry_createFromString(JN
     std::unique_ptr<DirNameEntry> entry(
         DirNameEntry::createFromString(std::string_view(utf8), &err));
     if (entry == nullptr) {
-      char message[128];
-      std::snprintf(message, sizeof message, "Unable to create DirNameEntry %s",
-                    DirError::getErrorDescription(err));
-      throwDirectoryError(env, err, nullptr, message);
+      std::string message =
+          std::string("Unable to create DirNameEntry ") + DirError::getErrorDescription(err);
+      throwDirectoryError(env, err, nullptr, message.c_str());
       return nullptr;
     }
     return makeDirNameEntry(env, entry.get());

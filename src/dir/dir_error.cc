@@ -128,7 +128,9 @@ constexpr const char* kTexts[] = {
     /* 116 */ "Unable to decrypt password from secure container",
     /* 117 */ "Incompatible product versions detected",
     /* 118 */ "User account is disabled or in an invalid state",
-    /* 119 */ "Login provider failure (AD cannot be contacted, network failure or other infrastructure problem)",
+    /* 119 */
+    "Login provider failure (AD cannot be contacted, network failure or other infrastructure "
+    "problem)",
     /* 120 */ "CMDB Exception",
     /* 121 */ "Persistence Exception",
     /* 122 */ "Deprecated Exception",

@@ -233,7 +233,7 @@ int DirNameEntry::parseNextString(std::string_view text, size_t* pos, std::strin
 }
 
 // One item: the name up to '=', the rest its value.
-int DirNameEntry::parseValue(DirNameEntry* entry, std::string_view item, std::string* scratch) {
+int DirNameEntry::parseItem(DirNameEntry* entry, std::string_view item, std::string* scratch) {
   std::string name;
   size_t pos = 0;
   int r = parseNextString(item, &pos, "=", &name, Quotes::kRemove);
@@ -266,7 +266,7 @@ DirNameEntry* DirNameEntry::createFromString(std::string_view text, int* err) {
   }
   while (code == 0 && pos < text.size()) {
     code = parseNextString(text, &pos, ",", &raw, Quotes::kKeep);
-    if (code == kScanDelimiter || code == kScanEnd) code = parseValue(entry.get(), raw, &field);
+    if (code == kScanDelimiter || code == kScanEnd) code = parseItem(entry.get(), raw, &field);
   }
   if (err != nullptr) *err = code;
   return code == 0 ? entry.release() : nullptr;

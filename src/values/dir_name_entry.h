@@ -142,7 +142,7 @@ class DirNameEntry : public Translatable {
  private:
   const AttrList* find(const char* name) const;
   void push(AttrList* attr);
-  static int parseValue(DirNameEntry* entry, std::string_view item, std::string* scratch);
+  static int parseItem(DirNameEntry* entry, std::string_view item, std::string* scratch);
 
   std::string _className;
   bool _hasClass = false;

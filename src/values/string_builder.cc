@@ -21,10 +21,11 @@ StringBuilder::~StringBuilder() { std::free(_buffer); }
 bool StringBuilder::reserve(unsigned long long needed) {
   if (needed < static_cast<unsigned long long>(_capacity)) return true;
   if (needed > kMaxCapacity) return false;
-  // Grows by the request plus slack, and at least by half: appending n bytes
-  // one at a time stays linear.
-  unsigned long long grown = static_cast<unsigned long long>(_capacity) + (needed - _length) + kSlack;
-  unsigned long long half = static_cast<unsigned long long>(_capacity) + _capacity / 2;
+  // Grows by the new bytes plus slack, and at least by half: appending n
+  // bytes one at a time stays linear.
+  const auto capacity = static_cast<unsigned long long>(_capacity);
+  unsigned long long grown = capacity + (needed - 1 - _length) + kSlack;
+  unsigned long long half = capacity + capacity / 2;
   if (grown < half) grown = half;
   if (grown > kMaxCapacity) grown = kMaxCapacity;
   auto* bigger = static_cast<char*>(std::realloc(_buffer, grown));

@@ -8,6 +8,7 @@
 #include "values/any_array.h"
 #include "values/attributes.h"
 #include "values/java_object.h"
+#include "values/name_xlators.h"
 #include "values/obj_ref.h"
 
 namespace tessary {
@@ -259,6 +260,7 @@ void registerValueXlators() {
     MessageBase::registerObjectXlator(OBJ_ATTRIBUTE_LIST_ID, &AttributeListXlator);
     MessageBase::registerObjectXlator(OBJ_ANYARRAY_ID, &AnyArrayXlator);
     MessageBase::registerObjectXlator(OBJ_JAVAOBJECT_ID, &JavaObjectXlator);
+    registerNameXlators();
     setValueReleaser(&releaseValue);
   });
 }

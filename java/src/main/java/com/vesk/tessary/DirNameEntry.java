@@ -131,26 +131,56 @@ public class DirNameEntry implements Serializable {
    * The text form that the native name parser reads back: the class, ':', then
    * {@code name="value"} or {@code name=<expression>} items separated by ','.
    * An expression class keeps its brackets so that it stays an expression.
+   * A part holding a character the parser would take as a delimiter is written
+   * between double quotes, with each double quote in it doubled; values are
+   * always quoted.
    */
   @Override
   public String toString() {
     StringBuilder text = new StringBuilder();
     String cls = classname == null ? "" : classname;
-    text.append(classExpression ? "<" + cls + ">" : cls).append(':');
+    if (classExpression) {
+      text.append('<');
+      appendField(text, cls, ":/", false);
+      text.append('>');
+    } else {
+      appendField(text, cls, ":/", true);
+    }
+    text.append(':');
     for (int i = 0; i < items.size(); i++) {
       Item item = items.get(i);
       if (i > 0) {
         text.append(',');
       }
-      text.append(item.name).append('=');
+      appendField(text, item.name, "=,/", false);
+      text.append('=');
       if (item.expression != null) {
-        text.append('<').append(item.expression).append('>');
+        text.append('<');
+        appendField(text, item.expression, ",/", false);
+        text.append('>');
       } else {
         Object value = item.value == null ? null : item.value.getObject();
-        text.append('"').append(value == null ? "" : value).append('"');
+        appendQuoted(text, value == null ? "" : value.toString());
       }
     }
     return text.toString();
+  }
+
+  private static void appendField(
+      StringBuilder text, String field, String specials, boolean bracketOpens) {
+    boolean quote = field.indexOf('"') >= 0 || (bracketOpens && field.startsWith("<"));
+    for (int i = 0; !quote && i < specials.length(); i++) {
+      quote = field.indexOf(specials.charAt(i)) >= 0;
+    }
+    if (quote) {
+      appendQuoted(text, field);
+    } else {
+      text.append(field);
+    }
+  }
+
+  private static void appendQuoted(StringBuilder text, String field) {
+    text.append('"').append(field.replace("\"", "\"\"")).append('"');
   }
 
   @Override

@@ -29,6 +29,13 @@ class DirNameTest {
     return entry;
   }
 
+  private static DirNameEntry quotedExpressions() {
+    DirNameEntry entry = new DirNameEntry();
+    entry.setClassnameExpression("a:b");
+    entry.setAttributeExpression("v", "f(a,b)");
+    return entry;
+  }
+
   private static DirNameEntry mixedEntry() {
     DirNameEntry entry = new DirNameEntry("endpoint", "name", "ssh");
     entry.setAttribute("port", new Attribute(22));
@@ -53,7 +60,14 @@ class DirNameTest {
         prints("domain reference", "//domain:name=\"d\"/host:name=\"h\"",
             name(false, true, domain, host)),
         prints("expressions", "<kind>:name=<x+1>", expressionEntry()),
-        prints("non-string values", "endpoint:name=\"ssh\",port=\"22\",note=\"\"", mixedEntry()));
+        prints("non-string values", "endpoint:name=\"ssh\",port=\"22\",note=\"\"", mixedEntry()),
+        prints("quoted delimiters", "\"a:b/c\":\"x=y,z\"=\"1,2/3\"",
+            new DirNameEntry("a:b/c", "x=y,z", "1,2/3")),
+        prints("quotes doubled", "\"q\"\"\":v=\"say \"\"hi\"\"\"",
+            new DirNameEntry("q\"", "v", "say \"hi\"")),
+        prints("a bracket that opens no expression", "\"<x>\":v=\"<y>\"",
+            new DirNameEntry("<x>", "v", "<y>")),
+        prints("expression with delimiters", "<\"a:b\">:v=<\"f(a,b)\">", quotedExpressions()));
   }
 
   @Test

@@ -1,0 +1,213 @@
+#include "bridge/name_conversion.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "bridge/class_cache.h"
+#include "bridge/java_exceptions.h"
+#include "bridge/java_lookup.h"
+#include "bridge/java_strings.h"
+#include "bridge/jni_refs.h"
+#include "bridge/local_frame.h"
+#include "bridge/value_conversion.h"
+#include "values/any.h"
+#include "values/dir_name.h"
+#include "values/dir_name_entry.h"
+
+namespace tessary {
+
+namespace {
+
+constexpr int kIllegalArgument = 24;
+constexpr int kUnexpectedJava = 25;
+
+struct NameClasses {
+  jmethodID nameInit, nameSetLeadingSlash, nameSetDomainLeadingSlash, nameAppend, nameToString;
+  jmethodID entryInit, entrySetClassname, entrySetClassnameExpression, entrySetAttribute,
+      entrySetAttributeExpression, entryGetClassname, entryIsClassExpression,
+      entryGetAttributeNames, entryIsAttributeExpression, entryGetStringAttribute,
+      entryGetAttribute;
+  bool complete;
+};
+
+const NameClasses& nameClasses(JNIEnv* env) {
+  static NameClasses k;
+  static std::once_flag once;
+  std::call_once(once, [env] {
+    findCommonClassesAndMethods(env);
+    const JavaCache& c = javaCache();
+    JavaLookup f(env, "name classes");
+    k.nameInit = f.method(c.dirName, "<init>", "()V");
+    k.nameSetLeadingSlash = f.method(c.dirName, "setLeadingSlash", "(Z)V");
+    k.nameSetDomainLeadingSlash = f.method(c.dirName, "setDomainLeadingSlash", "(Z)V");
+    k.nameAppend = f.method(c.dirName, "append", "(Lcom/vesk/tessary/DirNameEntry;)V");
+    k.nameToString = f.method(c.dirName, "toString", "()Ljava/lang/String;");
+    k.entryInit = f.method(c.dirNameEntry, "<init>", "()V");
+    k.entrySetClassname = f.method(c.dirNameEntry, "setClassname", "(Ljava/lang/String;)V");
+    k.entrySetClassnameExpression =
+        f.method(c.dirNameEntry, "setClassnameExpression", "(Ljava/lang/String;)V");
+    k.entrySetAttribute = f.method(c.dirNameEntry, "setAttribute",
+                                   "(Ljava/lang/String;Lcom/vesk/tessary/Attribute;)V");
+    k.entrySetAttributeExpression = f.method(c.dirNameEntry, "setAttributeExpression",
+                                             "(Ljava/lang/String;Ljava/lang/String;)V");
+    k.entryGetClassname = f.method(c.dirNameEntry, "getClassname", "()Ljava/lang/String;");
+    k.entryIsClassExpression = f.method(c.dirNameEntry, "isClassExpression", "()Z");
+    k.entryGetAttributeNames =
+        f.method(c.dirNameEntry, "getAttributeNames", "()[Ljava/lang/String;");
+    k.entryIsAttributeExpression =
+        f.method(c.dirNameEntry, "isAttributeExpression", "(Ljava/lang/String;)Z");
+    k.entryGetStringAttribute =
+        f.method(c.dirNameEntry, "getStringAttribute", "(Ljava/lang/String;)Ljava/lang/String;");
+    k.entryGetAttribute = f.method(c.dirNameEntry, "getAttribute",
+                                   "(Ljava/lang/String;)Lcom/vesk/tessary/Attribute;");
+    k.complete = f.complete();
+  });
+  return k;
+}
+
+// After a JNI step: true when an exception was raised (it is cleared and logged).
+bool raised(JNIEnv* env, const char* file, int line, int* code = nullptr) {
+  if (!env->ExceptionCheck()) return false;
+  int c = tesTestException(env, file, line);
+  if (code != nullptr) *code = c != 0 ? c : kUnexpectedJava;
+  return true;
+}
+#define TES_RAISED(env) raised((env), __FILE__, __LINE__)
+#define TES_RAISED_CODE(env, code) raised((env), __FILE__, __LINE__, (code))
+
+// The text of an expression's value, or none.
+const char* expressionText(const Any* v) {
+  return v != nullptr && !v->isEncoded() && v->getType() == kAnyString ? v->getText() : nullptr;
+}
+
+}  // namespace
+
+jobject makeDirNameEntry(JNIEnv* env, const DirNameEntry* entry) {
+  if (entry == nullptr) return nullptr;
+  const NameClasses& k = nameClasses(env);
+  if (!k.complete) return nullptr;
+  LocalFrame frame(env, 16);
+  if (!frame.ok()) return nullptr;
+  jobject jentry = env->NewObject(javaCache().dirNameEntry, k.entryInit);
+  if (TES_RAISED(env)) return nullptr;
+  {
+    LocalRef<jstring> cls(env, newJavaString(env, entry->getClassName()));
+    env->CallVoidMethod(jentry,
+                        entry->classIsExpression() ? k.entrySetClassnameExpression
+                                                   : k.entrySetClassname,
+                        cls.get());
+    if (TES_RAISED(env)) return nullptr;
+  }
+  for (const DirNameEntry::AttrList* a = entry->head(); a != nullptr; a = a->next()) {
+    LocalRef<jstring> name(env, newJavaString(env, a->name()));
+    if (a->isExpression()) {
+      LocalRef<jstring> text(env, newJavaString(env, expressionText(a->value())));
+      env->CallVoidMethod(jentry, k.entrySetAttributeExpression, name.get(), text.get());
+    } else {
+      LocalRef<jobject> value(env, makeObjectFromAny(env, a->value()));
+      if (TES_RAISED(env)) return nullptr;
+      env->CallVoidMethod(jentry, k.entrySetAttribute, name.get(), value.get());
+    }
+    if (TES_RAISED(env)) return nullptr;
+  }
+  return frame.pop(jentry);
+}
+
+jobject makeDirName(JNIEnv* env, const DirName* name) {
+  if (name == nullptr) return nullptr;
+  const NameClasses& k = nameClasses(env);
+  if (!k.complete) return nullptr;
+  LocalFrame frame(env, 16);
+  if (!frame.ok()) return nullptr;
+  jobject jname = env->NewObject(javaCache().dirName, k.nameInit);
+  if (TES_RAISED(env)) return nullptr;
+  env->CallVoidMethod(jname, k.nameSetLeadingSlash, name->isRooted() ? JNI_TRUE : JNI_FALSE);
+  if (TES_RAISED(env)) return nullptr;
+  env->CallVoidMethod(jname, k.nameSetDomainLeadingSlash,
+                      name->isDomainReference() ? JNI_TRUE : JNI_FALSE);
+  if (TES_RAISED(env)) return nullptr;
+  for (const DirName::NameList* n = name->head(); n != nullptr; n = n->next()) {
+    LocalRef<jobject> jentry(env, makeDirNameEntry(env, n->entry()));
+    if (!jentry) return nullptr;
+    env->CallVoidMethod(jname, k.nameAppend, jentry.get());
+    if (TES_RAISED(env)) return nullptr;
+  }
+  return frame.pop(jname);
+}
+
+DirNameEntry* unmakeDirNameEntry(JNIEnv* env, jobject jentry) {
+  if (jentry == nullptr) return nullptr;
+  const NameClasses& k = nameClasses(env);
+  if (!k.complete) return nullptr;
+  LocalFrame frame(env, 16);
+  if (!frame.ok()) return nullptr;
+  auto cls = static_cast<jstring>(env->CallObjectMethod(jentry, k.entryGetClassname));
+  if (TES_RAISED(env)) return nullptr;
+  jboolean classIsExpression = env->CallBooleanMethod(jentry, k.entryIsClassExpression);
+  if (TES_RAISED(env)) return nullptr;
+  std::string text;
+  bool hasClass = javaStringToUtf8(env, cls, &text);
+  if (TES_RAISED(env)) return nullptr;
+  std::unique_ptr<DirNameEntry> entry(new DirNameEntry());
+  entry->setClassName(hasClass ? text.c_str() : nullptr, classIsExpression == JNI_TRUE);
+
+  auto names = static_cast<jobjectArray>(env->CallObjectMethod(jentry, k.entryGetAttributeNames));
+  if (TES_RAISED(env)) return nullptr;
+  jsize n = names != nullptr ? env->GetArrayLength(names) : 0;
+  for (jsize i = 0; i < n; ++i) {
+    LocalRef<jstring> name(env, static_cast<jstring>(env->GetObjectArrayElement(names, i)));
+    if (TES_RAISED(env)) return nullptr;
+    std::string attrName;
+    if (!javaStringToUtf8(env, name.get(), &attrName)) {
+      if (TES_RAISED(env)) return nullptr;
+      continue;  // a Java entry keeps no attribute without a name
+    }
+    jboolean isExpression =
+        env->CallBooleanMethod(jentry, k.entryIsAttributeExpression, name.get());
+    if (TES_RAISED(env)) return nullptr;
+    if (isExpression == JNI_TRUE) {
+      LocalRef<jstring> jtext(
+          env, static_cast<jstring>(env->CallObjectMethod(jentry, k.entryGetStringAttribute,
+                                                          name.get())));
+      if (TES_RAISED(env)) return nullptr;
+      std::string expression;
+      bool has = javaStringToUtf8(env, jtext.get(), &expression);
+      if (TES_RAISED(env)) return nullptr;
+      entry->setAttributeExpression(attrName.c_str(), has ? expression.c_str() : nullptr);
+    } else {
+      LocalRef<jobject> value(env,
+                              env->CallObjectMethod(jentry, k.entryGetAttribute, name.get()));
+      if (TES_RAISED(env)) return nullptr;
+      Any* v = unmakeObjectFromAny(env, value.get());
+      if (TES_RAISED(env)) {
+        delete v;
+        return nullptr;
+      }
+      entry->addAttribute(attrName.c_str(), v, false);
+    }
+  }
+  return entry.release();
+}
+
+DirName* unmakeDirName(JNIEnv* env, jobject jname, int* err) {
+  int code = kIllegalArgument;
+  DirName* name = nullptr;
+  if (jname != nullptr) {
+    const NameClasses& k = nameClasses(env);
+    LocalRef<jstring> text(env, k.complete ? static_cast<jstring>(env->CallObjectMethod(
+                                                 jname, k.nameToString))
+                                           : nullptr);
+    std::string utf8;
+    if (!TES_RAISED_CODE(env, &code) && k.complete) {
+      if (javaStringToUtf8(env, text.get(), &utf8))
+        name = DirName::createFromString(std::string_view(utf8), &code);
+      else if (!TES_RAISED_CODE(env, &code))
+        code = kIllegalArgument;  // toString() gave null
+    }
+  }
+  if (err != nullptr) *err = name != nullptr ? 0 : code;
+  return name;
+}
+
+}  // namespace tessary

@@ -2,6 +2,9 @@ package com.vesk.tessary.demo;
 
 import com.vesk.tessary.Any;
 import com.vesk.tessary.Attribute;
+import com.vesk.tessary.DirName;
+import com.vesk.tessary.DirNameEntry;
+import com.vesk.tessary.DirectoryException;
 import com.vesk.tessary.TesLibrary;
 import com.vesk.tessary.TessaryImpl;
 import com.vesk.tessary.TessaryProperties;
@@ -52,6 +55,43 @@ public final class Demo {
 
     System.out.println();
     showProperties();
+
+    System.out.println();
+    showNames();
+  }
+
+  /** Directory names parsed by the library, read back in Java, and a malformed one. */
+  private static void showNames() {
+    System.out.println("--- directory names ---");
+    String text = "//lab:name=west/host:name=box1/endpoint:name=ssh,port=22/"
+        + "file:path=\"/etc/motd\",note=\"a, b: c\"";
+    DirName name;
+    try {
+      name = DirName.createFromString(text);
+    } catch (DirectoryException e) {
+      throw new IllegalStateException("the demo's name does not parse", e);
+    }
+    System.out.println("parsed:  " + text);
+    System.out.println("printed: " + name + " (" + name.size() + " components, domain reference "
+        + name.isDomainLeadingSlash() + ")");
+    for (int i = 0; i < name.size(); i++) {
+      DirNameEntry entry = name.get(i);
+      StringBuilder attrs = new StringBuilder();
+      for (String attr : entry.getAttributeNames()) {
+        attrs.append(' ').append(attr).append('=').append('[')
+            .append(entry.getStringAttribute(attr)).append(']');
+      }
+      System.out.println("  " + i + ": class " + entry.getClassname() + attrs);
+    }
+    for (String bad : new String[] {"host", "host:name", "host:name=\"box1", "<host:name=x"}) {
+      try {
+        DirName.createFromString(bad);
+        System.out.println("  " + bad + " parsed?");
+      } catch (DirectoryException e) {
+        System.out.println("  " + bad + " -> " + e.getClass().getSimpleName() + " "
+            + e.getErrorCode() + ": " + e.getMessage());
+      }
+    }
   }
 
   /** The host names a properties file; Java reads it, the file changes, the host re-reads it. */

@@ -4,6 +4,7 @@
 // before anything can call tessary_init. (Tests that link the subsystem
 // libraries directly call those steps themselves.)
 #include "core/library_init.h"
+#include "security/principal_xlator.h"
 #include "values/value_xlators.h"
 
 namespace tessary {
@@ -12,6 +13,7 @@ namespace {
 struct StartupSteps {
   StartupSteps() {
     // One s_addInitStep(&step) per subsystem above the core, in layer order.
+    s_addInitStep(&registerPrincipalXlators);
     s_addInitStep(&registerValueXlators);
   }
 };

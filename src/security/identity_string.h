@@ -43,6 +43,8 @@ class IdentityString {
   // The items of section n (from 1); empty when there is no such section. A
   // section that exists has at least one (possibly empty) item.
   std::span<const Item> section(size_t n) const;
+  // Every item, section after section.
+  std::span<const Item> items() const { return _items; }
 
   std::string_view view(const Item& item) const { return {_text.data() + item.off, item.len}; }
   // The item's text before its first '@' (all of it when it has none).

@@ -5,6 +5,7 @@
 #include <openssl/objects.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -51,6 +52,12 @@ char* newString(std::string_view text) {
   std::memcpy(s, text.data(), text.size());
   s[text.size()] = '\0';
   return s;
+}
+
+// Shorter texts first, then by bytes: a length compare settles most steps.
+bool shortlexLess(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return a.size() < b.size();
+  return a.compare(b) < 0;
 }
 
 std::string masked(size_t length) { return "<" + std::to_string(length) + " chars>"; }
@@ -145,12 +152,15 @@ Principal::Principal() = default;
 Principal::Principal(const char* s, const char* domain, const char* sig, int sesn)
     : _s(s), _sesn(sesn), _sig(sig != nullptr ? sig : kDefaultSig) {
   if (domain != nullptr) _domain.emplace(domain);
+  buildIndexes();
   logCreated();
 }
 
 Principal::Principal(const Principal& other)
     : Translatable(other),
       _s(other._s),
+      _names(other._names),
+      _groups(other._groups),
       _domain(other._domain),
       _sesn(other._sesn),
       _sig(other._sig) {}
@@ -158,6 +168,8 @@ Principal::Principal(const Principal& other)
 Principal& Principal::operator=(const Principal& other) {
   if (this != &other) {
     _s = other._s;
+    _names = other._names;
+    _groups = other._groups;
     _domain = other._domain;
     _sesn = other._sesn;
     _sig = other._sig;
@@ -166,6 +178,24 @@ Principal& Principal::operator=(const Principal& other) {
 }
 
 Principal::~Principal() = default;
+
+void Principal::buildIndexes() {
+  std::span<const Item> all = _s.items();
+  auto indexOf = [&](const Item& item) { return static_cast<uint32_t>(&item - all.data()); };
+  for (size_t section = 2; section <= _s.sectionCount(); ++section) {
+    std::span<const Item> items = _s.section(section);
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (i != 1) _names.push_back(indexOf(items[i]));  // item 2 is no name (a token in 4 on)
+      if (section == 3 && i >= 2) _groups.push_back(indexOf(items[i]));
+    }
+  }
+  std::sort(_names.begin(), _names.end(), [&](uint32_t a, uint32_t b) {
+    return shortlexLess(_s.view(all[a]), _s.view(all[b]));
+  });
+  std::sort(_groups.begin(), _groups.end(), [&](uint32_t a, uint32_t b) {
+    return shortlexLess(_s.beforeAt(all[a]), _s.beforeAt(all[b]));
+  });
+}
 
 void Principal::logCreated() const {
   if (_debug_security > kDebug) return;  // spare building the masked texts
@@ -286,11 +316,11 @@ void Principal::freeList(char** list) {
 
 bool Principal::containsTessaryGroup(std::string_view g) const {
   g = g.substr(0, g.find('@'));
-  std::span<const Item> items = _s.section(3);
-  for (size_t i = 2; i < items.size(); ++i) {
-    if (items[i].at == g.size() && _s.beforeAt(items[i]) == g) return true;
-  }
-  return false;
+  std::span<const Item> all = _s.items();
+  auto it = std::lower_bound(_groups.begin(), _groups.end(), g, [&](uint32_t i, std::string_view v) {
+    return shortlexLess(_s.beforeAt(all[i]), v);
+  });
+  return it != _groups.end() && _s.beforeAt(all[*it]) == g;
 }
 
 bool Principal::containsTessaryGroup(const char* g) const {
@@ -298,14 +328,11 @@ bool Principal::containsTessaryGroup(const char* g) const {
 }
 
 bool Principal::containsPrincipalName(std::string_view n) const {
-  for (size_t section = 2; section <= _s.sectionCount(); ++section) {
-    std::span<const Item> items = _s.section(section);
-    for (size_t i = 0; i < items.size(); ++i) {
-      if (i == 1) continue;  // item 2 is not a name (a token in native sections)
-      if (items[i].len == n.size() && _s.view(items[i]) == n) return true;
-    }
-  }
-  return false;
+  std::span<const Item> all = _s.items();
+  auto it = std::lower_bound(_names.begin(), _names.end(), n, [&](uint32_t i, std::string_view v) {
+    return shortlexLess(_s.view(all[i]), v);
+  });
+  return it != _names.end() && _s.view(all[*it]) == n;
 }
 
 bool Principal::containsPrincipalName(const char* n) const {

@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "mesg/translatable.h"
 #include "security/identity_string.h"
@@ -130,9 +131,15 @@ class Principal : public Translatable {
  private:
   std::optional<std::string_view> userOf(size_t section) const;
   char** listOf(size_t section, size_t firstItem) const;
+  void buildIndexes();
   void logCreated() const;
 
   IdentityString _s;
+  // Items sorted by their text (shorter first), for the membership queries:
+  // the names (item 1 and items 3 on of sections 2 on) and the system groups
+  // (items 3 on of section 3, by their text before '@').
+  std::vector<uint32_t> _names;
+  std::vector<uint32_t> _groups;
   std::optional<std::string> _domain;
   int _sesn = 0;
   std::string _sig = kDefaultSig;

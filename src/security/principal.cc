@@ -156,27 +156,6 @@ Principal::Principal(const char* s, const char* domain, const char* sig, int ses
   logCreated();
 }
 
-Principal::Principal(const Principal& other)
-    : Translatable(other),
-      _s(other._s),
-      _names(other._names),
-      _groups(other._groups),
-      _domain(other._domain),
-      _sesn(other._sesn),
-      _sig(other._sig) {}
-
-Principal& Principal::operator=(const Principal& other) {
-  if (this != &other) {
-    _s = other._s;
-    _names = other._names;
-    _groups = other._groups;
-    _domain = other._domain;
-    _sesn = other._sesn;
-    _sig = other._sig;
-  }
-  return *this;
-}
-
 Principal::~Principal() = default;
 
 void Principal::buildIndexes() {

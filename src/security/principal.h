@@ -47,8 +47,9 @@ class Principal : public Translatable {
   Principal();
   // Copies the texts; a missing sig becomes "PV". Logs the new principal.
   Principal(const char* s, const char* domain, const char* sig, int sesn);
-  Principal(const Principal& other);
-  Principal& operator=(const Principal& other);
+  // Deep copies; a copy starts without references.
+  Principal(const Principal& other) = default;
+  Principal& operator=(const Principal& other) = default;
   ~Principal() override;
 
   // The principal a session certificate carries: s from the extension

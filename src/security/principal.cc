@@ -41,7 +41,7 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
 // Copies text and its terminator into out; false when it does not fit.
 bool copyOut(std::string_view text, char* out, unsigned size) {
   if (out == nullptr || text.size() >= size) return false;
-  std::memcpy(out, text.data(), text.size());
+  if (!text.empty()) std::memcpy(out, text.data(), text.size());
   out[text.size()] = '\0';
   return true;
 }
@@ -49,7 +49,7 @@ bool copyOut(std::string_view text, char* out, unsigned size) {
 char* newString(std::string_view text) {
   auto* s = static_cast<char*>(std::malloc(text.size() + 1));
   if (s == nullptr) return nullptr;
-  std::memcpy(s, text.data(), text.size());
+  if (!text.empty()) std::memcpy(s, text.data(), text.size());
   s[text.size()] = '\0';
   return s;
 }
@@ -360,7 +360,7 @@ int Principal::getBestNativeLogin(char** services, const char* lockedUser, char*
   }
   if (token != nullptr && tokenSize > 0) {
     size_t n = found.token.size() < tokenSize ? found.token.size() : tokenSize - 1;
-    std::memcpy(token, found.token.data(), n);
+    if (n > 0) std::memcpy(token, found.token.data(), n);
     token[n] = '\0';
   }
   return 0;

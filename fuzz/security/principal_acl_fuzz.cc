@@ -71,7 +71,7 @@ void checkNativeLogin(const Principal& p, const std::string& service) {
 
 void checkWire(const Principal& p) {
   tessary::Message out(1);
-  out.writeObject(7, &p);
+  out.writeObject(97, &p);
   out.finishFrame();
   std::string bytes;
   for (const tessary::MessageBuffer* b = out.firstBuffer(); b != nullptr; b = b->next)

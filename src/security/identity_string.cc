@@ -1,5 +1,6 @@
 #include "security/identity_string.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -14,6 +15,9 @@ IdentityString::IdentityString(const char* text) {
   _null = false;
 
   const auto n = static_cast<uint32_t>(length);
+  size_t ticks = static_cast<size_t>(std::count(_text.begin(), _text.end(), '`'));
+  _items.reserve(ticks + static_cast<size_t>(std::count(_text.begin(), _text.end(), ',')) + 1);
+  _sectionStart.reserve(ticks + 2);
   _sectionStart.push_back(0);
   uint32_t itemStart = 0;
   uint32_t at = UINT32_MAX;

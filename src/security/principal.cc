@@ -161,6 +161,8 @@ Principal::~Principal() = default;
 void Principal::buildIndexes() {
   std::span<const Item> all = _s.items();
   auto indexOf = [&](const Item& item) { return static_cast<uint32_t>(&item - all.data()); };
+  _names.reserve(all.size());
+  _groups.reserve(_s.section(3).size());
   for (size_t section = 2; section <= _s.sectionCount(); ++section) {
     std::span<const Item> items = _s.section(section);
     for (size_t i = 0; i < items.size(); ++i) {

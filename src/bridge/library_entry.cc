@@ -5,6 +5,7 @@
 // libraries directly call those steps themselves.)
 #include "core/library_init.h"
 #include "mesg/message_settings.h"
+#include "security/principal_xlator.h"
 #include "values/value_xlators.h"
 
 namespace tessary {
@@ -14,6 +15,7 @@ struct StartupSteps {
   StartupSteps() {
     // One s_addInitStep(&step) per subsystem above the core, in layer order.
     s_addInitStep(&registerMessageSettings);
+    s_addInitStep(&registerPrincipalXlators);
     s_addInitStep(&registerValueXlators);
   }
 };

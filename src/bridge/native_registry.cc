@@ -19,6 +19,7 @@ const NativeTable* const kAllTables[] = {
     &kSelMapCImplNatives,
     &kTessaryImplValueNatives,
     &kTessaryPropertiesNatives,
+    &kPrincipalNatives,
 };
 
 void registerTable(JNIEnv* env, const NativeTable& table) {

@@ -34,6 +34,8 @@ extern const NativeTable kSelMapCImplNatives;
 extern const NativeTable kTessaryImplValueNatives;
 // TessaryProperties (natives_properties.cc).
 extern const NativeTable kTessaryPropertiesNatives;
+// Principal (natives_principal.cc).
+extern const NativeTable kPrincipalNatives;
 
 }  // namespace tessary
 

@@ -16,6 +16,7 @@
 #include "bridge/value_peers.h"
 #include "core/assert.h"
 #include "core/log.h"
+#include "values/acl.h"
 #include "values/any.h"
 #include "values/any_array.h"
 #include "values/attributes.h"
@@ -506,6 +507,22 @@ char* aclTextFromJava(JNIEnv* env, jobject acl) {
   if (TES_FAILED(env) != 0) return nullptr;
   char* out = newUtf8FromJava(env, text.get());
   TES_FAILED(env);
+  return out;
+}
+
+jobject makeAcl(JNIEnv* env, const Acl* acl) {
+  return acl != nullptr ? makeAclFromText(env, acl->getText()) : nullptr;
+}
+
+Acl* unmakeAcl(JNIEnv* env, jobject acl) {
+  if (acl == nullptr) return nullptr;
+  char* text = aclTextFromJava(env, acl);
+  if (env->ExceptionCheck()) {
+    std::free(text);
+    return nullptr;
+  }
+  auto* out = new Acl(text);
+  std::free(text);
   return out;
 }
 

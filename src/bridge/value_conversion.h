@@ -11,6 +11,7 @@
 
 namespace tessary {
 
+class Acl;
 class Any;
 class Attributes;
 class JavaObject;
@@ -44,6 +45,10 @@ int cToOpaqueJavaObject(JNIEnv* env, const JavaObject* obj, jobject* out);
 // of a Java ACL (fresh heap text, none for Java null or no text).
 jobject makeAclFromText(JNIEnv* env, const char* text);
 char* aclTextFromJava(JNIEnv* env, jobject acl);
+// The same for ACL objects: a new Java Acl (Java null for none or no text),
+// and a new Acl of a Java one (none for Java null or a failed read).
+jobject makeAcl(JNIEnv* env, const Acl* acl);
+Acl* unmakeAcl(JNIEnv* env, jobject acl);
 
 // A fresh string made from UTF-8 text that the caller frees here; null for none.
 jstring takeJavaString(JNIEnv* env, char* text);

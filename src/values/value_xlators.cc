@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "mesg/mesg_errors.h"
+#include "values/acl.h"
 #include "values/any.h"
 #include "values/any_array.h"
 #include "values/attributes.h"
@@ -261,6 +262,7 @@ void registerValueXlators() {
     MessageBase::registerObjectXlator(OBJ_ANYARRAY_ID, &AnyArrayXlator);
     MessageBase::registerObjectXlator(OBJ_JAVAOBJECT_ID, &JavaObjectXlator);
     registerNameXlators();
+    MessageBase::registerObjectXlator(OBJ_ACL_ID, &AclXlator);
     setValueReleaser(&releaseValue);
   });
 }

@@ -86,18 +86,18 @@ bool containsAnyOf(const Principal& principal, std::string_view list) {
   return false;
 }
 
-bool specMatches(const Principal& principal, std::string_view spec, std::string_view owners,
-                 std::string_view groupOwners) {
-  size_t at = spec.find('@');
+bool granteeMatches(const Principal& principal, std::string_view grantee, std::string_view owners,
+                    std::string_view groupOwners) {
+  size_t at = grantee.find('@');
   if (at == std::string_view::npos) return false;
-  std::string_view user = spec.substr(0, at);
-  std::string_view domain = spec.substr(at + 1);
+  std::string_view user = grantee.substr(0, at);
+  std::string_view domain = grantee.substr(at + 1);
   if (user.size() > kMaxNamePart || domain.size() > kMaxNamePart) return false;
   if (domain.size() <= 2 || !stripMarker(&domain)) return false;
 
   if (!equalsIgnoreCase(domain, "builtin")) {
     if (domain.starts_with("H-")) return false;
-    return principal.containsPrincipalName(spec.substr(0, at + 1 + domain.size()));
+    return principal.containsPrincipalName(grantee.substr(0, at + 1 + domain.size()));
   }
   if (equalsIgnoreCase(user, "everyone")) return true;
   if (equalsIgnoreCase(user, "owner")) return containsAnyOf(principal, owners);
@@ -112,12 +112,12 @@ std::optional<bool> entryDecides(const Principal& principal, std::string_view en
                                  std::string_view groupOwners) {
   Splitter parts(entry, ',');
   std::string_view kind;
-  std::string_view spec;
-  if (!parts.next(&kind) || !parts.next(&spec)) return std::nullopt;
+  std::string_view grantee;
+  if (!parts.next(&kind) || !parts.next(&grantee)) return std::nullopt;
   std::string_view name;
   while (parts.next(&name)) {
     if (name != permission) continue;
-    if (!specMatches(principal, spec, owners, groupOwners)) return std::nullopt;
+    if (!granteeMatches(principal, grantee, owners, groupOwners)) return std::nullopt;
     return !kind.empty() && kind[0] == 'A';
   }
   return std::nullopt;

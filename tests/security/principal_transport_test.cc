@@ -163,7 +163,7 @@ void addExtension(X509* x, const char* oid, const std::string& octets) {
   ASN1_OBJECT_free(obj);
 }
 
-struct CertSpec {
+struct CertRecipe {
   std::optional<std::string> identity;  // octets of "1.1.1.1"
   std::optional<std::string> sig;       // octets of "1.1.1.2"
   std::optional<std::string> issuerCn;
@@ -171,25 +171,25 @@ struct CertSpec {
   bool hugeSerial = false;
 };
 
-Cert makeCert(const CertSpec& spec) {
+Cert makeCert(const CertRecipe& recipe) {
   Cert x(X509_new());
   X509_set_version(x.get(), 2);
-  if (spec.hugeSerial) {
+  if (recipe.hugeSerial) {
     BIGNUM* bn = nullptr;
     BN_dec2bn(&bn, "1099511627776");  // 2^40
     BN_to_ASN1_INTEGER(bn, X509_get_serialNumber(x.get()));
     BN_free(bn);
   } else {
-    ASN1_INTEGER_set_int64(X509_get_serialNumber(x.get()), spec.serial);
+    ASN1_INTEGER_set_int64(X509_get_serialNumber(x.get()), recipe.serial);
   }
   X509_NAME* name = X509_NAME_new();
   X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC,
                              reinterpret_cast<const unsigned char*>("org"), -1, -1, 0);
-  if (spec.issuerCn) {
+  if (recipe.issuerCn) {
     // Set as a plain UTF8String so that names past the usual bound can be made.
     X509_NAME_add_entry_by_NID(name, NID_commonName, V_ASN1_UTF8STRING,
-                               reinterpret_cast<const unsigned char*>(spec.issuerCn->data()),
-                               static_cast<int>(spec.issuerCn->size()), -1, 0);
+                               reinterpret_cast<const unsigned char*>(recipe.issuerCn->data()),
+                               static_cast<int>(recipe.issuerCn->size()), -1, 0);
   }
   X509_set_issuer_name(x.get(), name);
   X509_set_subject_name(x.get(), name);
@@ -197,8 +197,8 @@ Cert makeCert(const CertSpec& spec) {
   X509_gmtime_adj(X509_getm_notBefore(x.get()), 0);
   X509_gmtime_adj(X509_getm_notAfter(x.get()), 3600);
   X509_set_pubkey(x.get(), signingKey());
-  if (spec.identity) addExtension(x.get(), "1.1.1.1", *spec.identity);
-  if (spec.sig) addExtension(x.get(), "1.1.1.2", *spec.sig);
+  if (recipe.identity) addExtension(x.get(), "1.1.1.1", *recipe.identity);
+  if (recipe.sig) addExtension(x.get(), "1.1.1.2", *recipe.sig);
   EXPECT_GT(X509_sign(x.get(), signingKey(), nullptr), 0);
   return x;
 }
@@ -210,7 +210,7 @@ TEST(PrincipalCertificateTest, ThePrincipalOfASessionCertificate) {
   const std::string splitCn = std::string(254, 'a') + "\xC3\xA9" + "tail";
   struct Case {
     const char* what;
-    CertSpec spec;
+    CertRecipe recipe;
     bool made;
     const char* s;
     std::string domain;
@@ -237,7 +237,7 @@ TEST(PrincipalCertificateTest, ThePrincipalOfASessionCertificate) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Cert cert = makeCert(c.spec);
+    Cert cert = makeCert(c.recipe);
     std::unique_ptr<Principal> p(Principal::createFromCertificate(cert.get()));
     if (!c.made) {
       EXPECT_EQ(p, nullptr);

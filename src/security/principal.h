@@ -28,12 +28,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/host_api.h"
 #include "mesg/translatable.h"
 #include "security/identity_string.h"
 
 namespace tessary {
 
-class Principal : public Translatable {
+class TES_HOST_API Principal : public Translatable {
  public:
   static constexpr const char* kDefaultSig = "PV";
   static constexpr int kTrialRunFlag = 1;

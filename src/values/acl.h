@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "core/host_api.h"
 #include "mesg/message_base.h"
 #include "mesg/translatable.h"
 
@@ -19,7 +20,7 @@ namespace tessary {
 
 class Principal;
 
-class Acl : public Translatable {
+class TES_HOST_API Acl : public Translatable {
  public:
   // Copies the text (none allowed).
   explicit Acl(const char* text);

@@ -3,8 +3,12 @@
 #include <jni.h>
 
 #include <cstdio>
+#include <memory>
+#include <string>
 
 #include "core/properties.h"
+#include "security/principal.h"
+#include "values/acl.h"
 
 namespace {
 
@@ -12,6 +16,18 @@ namespace {
 void announceReload(const tessary::Properties* p) {
   std::printf("host: properties re-read, %zu entries\n", p->entriesOldestFirst().size());
   std::fflush(stdout);
+}
+
+// The UTF-8 text of a Java string; false with an exception pending when the
+// VM cannot give it.
+bool utf8(JNIEnv* env, jstring s, std::string* out) {
+  out->clear();
+  if (s == nullptr) return true;
+  const char* text = env->GetStringUTFChars(s, nullptr);
+  if (text == nullptr) return false;
+  out->assign(text);
+  env->ReleaseStringUTFChars(s, text);
+  return true;
 }
 
 }  // namespace
@@ -32,6 +48,21 @@ JNIEXPORT void JNICALL Java_com_vesk_tessary_demo_DemoHost_setPropertiesPath(JNI
 
 JNIEXPORT jboolean JNICALL Java_com_vesk_tessary_demo_DemoHost_testProperties(JNIEnv*, jclass) {
   return tessary::s_testTessaryProperties(true, &announceReload) ? JNI_TRUE : JNI_FALSE;
+}
+
+JNIEXPORT jboolean JNICALL Java_com_vesk_tessary_demo_DemoHost_checkAcl(JNIEnv* env, jclass,
+                                                                        jstring identity,
+                                                                        jstring domain, jstring acl,
+                                                                        jstring permission) {
+  std::string s, d, text, perm;
+  if (!utf8(env, identity, &s) || !utf8(env, domain, &d) || !utf8(env, acl, &text) ||
+      !utf8(env, permission, &perm)) {
+    return JNI_FALSE;
+  }
+  auto principal = std::make_unique<tessary::Principal>(s.c_str(), d.c_str(), nullptr, 1);
+  tessary::Acl list(text.c_str());
+  return tessary::Acl::hasPermission(principal.get(), &list, perm.c_str(), nullptr) ? JNI_TRUE
+                                                                                  : JNI_FALSE;
 }
 
 }  // extern "C"

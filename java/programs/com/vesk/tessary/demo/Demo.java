@@ -58,6 +58,38 @@ public final class Demo {
 
     System.out.println();
     showNames();
+
+    System.out.println();
+    showAcl();
+  }
+
+  /** The host asks the library who may do what under one ACL. */
+  private static void showAcl() {
+    System.out.println("--- an access-control list ---");
+    // Owners, group owners, two unused fields, then one entry per field.
+    String acl = "0`alice@corp`ops@corp```A,everyone@builtin/,read`D,bob@corp/,write"
+        + "`A,owner@builtin/,write`A,ops@corp/g,deploy";
+    System.out.println("ACL: " + acl);
+    String[][] principals = {
+      {"alice", "1`alice@corp,1,staff@corp`alice@corp,1,ops@corp`alice@ssh,secret-token,wheel"},
+      {"bob", "1`bob@corp,1`bob@corp,1,ops@corp"},
+      {"carol", "1`carol@corp,1`carol@corp,1"},
+      {"root", "1`root@corp,1`root@corp,1,Administrators@corp"},
+    };
+    String[] permissions = {"read", "write", "deploy", "delete"};
+    StringBuilder header = new StringBuilder(String.format("%-8s", ""));
+    for (String permission : permissions) {
+      header.append(String.format("%-8s", permission));
+    }
+    System.out.println(header);
+    for (String[] p : principals) {
+      StringBuilder row = new StringBuilder(String.format("%-8s", p[0]));
+      for (String permission : permissions) {
+        boolean granted = DemoHost.checkAcl(p[1], "corp", acl, permission);
+        row.append(String.format("%-8s", granted ? "yes" : "no"));
+      }
+      System.out.println(row);
+    }
   }
 
   /** Directory names parsed by the library, read back in Java, and a malformed one. */

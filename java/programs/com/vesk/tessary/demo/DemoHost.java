@@ -19,5 +19,11 @@ final class DemoHost {
   /** Re-reads the file when it changed; false when it failed to parse. */
   static native boolean testProperties();
 
+  /**
+   * Whether a principal of that identity string and domain has the permission
+   * under the ACL text, as the host's own access checks ask the library.
+   */
+  static native boolean checkAcl(String identity, String domain, String acl, String permission);
+
   private DemoHost() {}
 }

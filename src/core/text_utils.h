@@ -1,9 +1,10 @@
-// Text helpers: number trimming, URL encoding, hexadecimal dumps
-// and MD5 digest text.
+// Text helpers: number trimming, URL encoding, hexadecimal dumps, MD5
+// digest text and ASCII case-insensitive equality.
 #ifndef TESSARY_CORE_TEXT_UTILS_H_
 #define TESSARY_CORE_TEXT_UTILS_H_
 
 #include <cstdio>
+#include <string_view>
 
 namespace tessary {
 
@@ -29,6 +30,10 @@ void logHex(const unsigned char* data, int n);
 // Writes the 16 bytes of `digest` as 32 lower-case hex digits and a terminator
 // (33 bytes).
 void md5_digestToString(const unsigned char* digest, char* out);
+
+// Equal length and equal bytes once ASCII letters are folded to lower case;
+// other bytes (UTF-8 included) compare as they are, whatever the locale.
+bool equalsIgnoreCase(std::string_view a, std::string_view b);
 
 namespace text_detail {
 // One dump row of `n` (1-32) bytes, terminated; `row` needs 129 bytes.

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "core/log.h"
+#include "core/text_utils.h"
 #include "mesg/object_types.h"
 
 namespace tessary {
@@ -24,19 +25,6 @@ using Item = IdentityString::Item;
 
 constexpr size_t kFirstNativeSection = 4;
 constexpr size_t kMaxDomainBytes = 255;
-
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x == y) continue;
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // Copies text and its terminator into out; false when it does not fit.
 bool copyOut(std::string_view text, char* out, unsigned size) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "core/text_utils.h"
 #include "mesg/object_types.h"
 #include "security/principal.h"
 
@@ -17,18 +18,6 @@ constexpr size_t kMaxNamePart = 255;
 constexpr size_t kOwnerField = 1;
 constexpr size_t kGroupOwnerField = 2;
 constexpr size_t kFirstEntryField = 5;
-
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // Splits text at `sep`, one piece per call.
 class Splitter {

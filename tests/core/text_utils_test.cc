@@ -108,5 +108,26 @@ TEST(TextUtilsTest, Md5DigestText) {
   EXPECT_STREQ(out, "d41d8cd98f00b204e9800998ecf8427e");
 }
 
+TEST(TextUtilsTest, EqualsIgnoreCaseFoldsOnlyAsciiLetters) {
+  using namespace std::string_view_literals;
+  struct Case {
+    std::string_view a;
+    std::string_view b;
+    bool equal;
+  };
+  const Case cases[] = {
+      {"BuiltIn"sv, "builtin"sv, true},
+      {""sv, ""sv, true},
+      {"owner"sv, "owners"sv, false},
+      {"a@b"sv, "A@B"sv, true},
+      {"["sv, "{"sv, false},                // 0x5B and 0x7B differ by the case bit
+      {"\xC3\x89"sv, "\xC3\xA9"sv, false},  // not ASCII letters: compared as they are
+      {"x\0y"sv, "X\0Y"sv, true},          // the whole view, past a NUL
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(equalsIgnoreCase(c.a, c.b), c.equal) << c.a << " / " << c.b;
+  }
+}
+
 }  // namespace
 }  // namespace tessary

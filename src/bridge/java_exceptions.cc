@@ -283,6 +283,12 @@ int tesTestException(JNIEnv* env, const char* file, int line) {
   return code;
 }
 
+int tesExceptionCode(JNIEnv* env, const char* file, int line) {
+  if (!env->ExceptionCheck()) return 0;
+  int code = tesTestException(env, file, line);
+  return code != 0 ? code : kUnexpectedJavaException;
+}
+
 void logStackTrace(JNIEnv* env, const char* heading, jthrowable throwable) {
   env->ExceptionClear();
   if (throwable == nullptr) return;

@@ -27,6 +27,9 @@ void testAndLogException(JNIEnv* env, const char* message);
 // otherwise clears and logs the exception with its stack, and returns the
 // DirectoryException's code (0 for other throwables).
 int tesTestException(JNIEnv* env, const char* file, int line);
+// The same for steps whose failure must give a code: 0 when nothing was
+// thrown, else the DirectoryException's code, or 25 for other throwables.
+int tesExceptionCode(JNIEnv* env, const char* file, int line);
 // Logs the heading and the throwable's stack trace as one entry.
 void logStackTrace(JNIEnv* env, const char* heading, jthrowable throwable);
 
@@ -34,5 +37,6 @@ void logStackTrace(JNIEnv* env, const char* heading, jthrowable throwable);
 
 // Checks for a pending exception after a JNI step, naming the caller's line.
 #define TES_TEST_EXCEPTION(env) ::tessary::tesTestException((env), __FILE__, __LINE__)
+#define TES_EXCEPTION_CODE(env) ::tessary::tesExceptionCode((env), __FILE__, __LINE__)
 
 #endif  // TESSARY_BRIDGE_JAVA_EXCEPTIONS_H_

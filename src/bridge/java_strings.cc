@@ -82,6 +82,25 @@ jstring newJavaString(JNIEnv* env, const char* utf8) {
   return utf8 == nullptr ? nullptr : newJavaString(env, utf8, strlen(utf8));
 }
 
+jobjectArray newJavaStringArray(JNIEnv* env, const char* const* list) {
+  jsize count = 0;
+  while (list[count] != nullptr) ++count;
+  jclass stringClass = env->FindClass("java/lang/String");
+  if (stringClass == nullptr) return nullptr;
+  jobjectArray array = env->NewObjectArray(count, stringClass, nullptr);
+  env->DeleteLocalRef(stringClass);
+  for (jsize i = 0; array != nullptr && i < count; ++i) {
+    jstring item = newJavaString(env, list[i]);
+    if (item == nullptr) {
+      env->DeleteLocalRef(array);
+      return nullptr;
+    }
+    env->SetObjectArrayElement(array, i, item);
+    env->DeleteLocalRef(item);
+  }
+  return array;
+}
+
 std::string utf16ToUtf8(const char16_t* text, size_t length) {
   std::string out;
   out.reserve(length + length / 2);

@@ -15,6 +15,11 @@ namespace tessary {
 jstring newJavaString(JNIEnv* env, const char* utf8);
 jstring newJavaString(JNIEnv* env, const char* utf8, size_t length);
 
+// A new Java String[] of a null-terminated list of UTF-8 texts (an empty
+// array for an empty list); null, with the VM's exception pending, when it
+// cannot be made.
+jobjectArray newJavaStringArray(JNIEnv* env, const char* const* list);
+
 // The UTF-16 form of UTF-8 text, with the same replacement.
 std::u16string utf8ToUtf16(const char* utf8, size_t length);
 

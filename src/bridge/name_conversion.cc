@@ -20,7 +20,6 @@ namespace tessary {
 namespace {
 
 constexpr int kIllegalArgument = 24;
-constexpr int kUnexpectedJava = 25;
 
 struct NameClasses {
   jmethodID nameInit, nameSetLeadingSlash, nameSetDomainLeadingSlash, nameAppend, nameToString;
@@ -66,16 +65,6 @@ const NameClasses& nameClasses(JNIEnv* env) {
   return k;
 }
 
-// After a JNI step: true when an exception was raised (it is cleared and logged).
-bool raised(JNIEnv* env, const char* file, int line, int* code = nullptr) {
-  if (!env->ExceptionCheck()) return false;
-  int c = tesTestException(env, file, line);
-  if (code != nullptr) *code = c != 0 ? c : kUnexpectedJava;
-  return true;
-}
-#define TES_RAISED(env) raised((env), __FILE__, __LINE__)
-#define TES_RAISED_CODE(env, code) raised((env), __FILE__, __LINE__, (code))
-
 // The text of an expression's value, or none.
 const char* expressionText(const Any* v) {
   return v != nullptr && !v->isEncoded() && v->getType() == kAnyString ? v->getText() : nullptr;
@@ -90,14 +79,14 @@ jobject makeDirNameEntry(JNIEnv* env, const DirNameEntry* entry) {
   LocalFrame frame(env, 16);
   if (!frame.ok()) return nullptr;
   jobject jentry = env->NewObject(javaCache().dirNameEntry, k.entryInit);
-  if (TES_RAISED(env)) return nullptr;
+  if (TES_EXCEPTION_CODE(env) != 0) return nullptr;
   {
     LocalRef<jstring> cls(env, newJavaString(env, entry->getClassName()));
     env->CallVoidMethod(jentry,
                         entry->classIsExpression() ? k.entrySetClassnameExpression
                                                    : k.entrySetClassname,
                         cls.get());
-    if (TES_RAISED(env)) return nullptr;
+    if (TES_EXCEPTION_CODE(env) != 0) return nullptr;
   }
   for (const DirNameEntry::AttrList* a = entry->head(); a != nullptr; a = a->next()) {
     LocalRef<jstring> name(env, newJavaString(env, a->name()));
@@ -106,10 +95,10 @@ jobject makeDirNameEntry(JNIEnv* env, const DirNameEntry* entry) {
       env->CallVoidMethod(jentry, k.entrySetAttributeExpression, name.get(), text.get());
     } else {
       LocalRef<jobject> value(env, makeObjectFromAny(env, a->value()));
-      if (TES_RAISED(env)) return nullptr;
+      if (TES_EXCEPTION_CODE(env) != 0) return nullptr;
       env->CallVoidMethod(jentry, k.entrySetAttribute, name.get(), value.get());
     }
-    if (TES_RAISED(env)) return nullptr;
+    if (TES_EXCEPTION_CODE(env) != 0) return nullptr;
   }
   return frame.pop(jentry);
 }
@@ -121,17 +110,17 @@ jobject makeDirName(JNIEnv* env, const DirName* name) {
   LocalFrame frame(env, 16);
   if (!frame.ok()) return nullptr;
   jobject jname = env->NewObject(javaCache().dirName, k.nameInit);
-  if (TES_RAISED(env)) return nullptr;
+  if (TES_EXCEPTION_CODE(env) != 0) return nullptr;
   env->CallVoidMethod(jname, k.nameSetLeadingSlash, name->isRooted() ? JNI_TRUE : JNI_FALSE);
-  if (TES_RAISED(env)) return nullptr;
+  if (TES_EXCEPTION_CODE(env) != 0) return nullptr;
   env->CallVoidMethod(jname, k.nameSetDomainLeadingSlash,
                       name->isDomainReference() ? JNI_TRUE : JNI_FALSE);
-  if (TES_RAISED(env)) return nullptr;
+  if (TES_EXCEPTION_CODE(env) != 0) return nullptr;
   for (const DirName::NameList* n = name->head(); n != nullptr; n = n->next()) {
     LocalRef<jobject> jentry(env, makeDirNameEntry(env, n->entry()));
     if (!jentry) return nullptr;
     env->CallVoidMethod(jname, k.nameAppend, jentry.get());
-    if (TES_RAISED(env)) return nullptr;
+    if (TES_EXCEPTION_CODE(env) != 0) return nullptr;
   }
   return frame.pop(jname);
 }
@@ -143,44 +132,44 @@ DirNameEntry* unmakeDirNameEntry(JNIEnv* env, jobject jentry) {
   LocalFrame frame(env, 16);
   if (!frame.ok()) return nullptr;
   auto cls = static_cast<jstring>(env->CallObjectMethod(jentry, k.entryGetClassname));
-  if (TES_RAISED(env)) return nullptr;
+  if (TES_EXCEPTION_CODE(env) != 0) return nullptr;
   jboolean classIsExpression = env->CallBooleanMethod(jentry, k.entryIsClassExpression);
-  if (TES_RAISED(env)) return nullptr;
+  if (TES_EXCEPTION_CODE(env) != 0) return nullptr;
   std::string text;
   bool hasClass = javaStringToUtf8(env, cls, &text);
-  if (TES_RAISED(env)) return nullptr;
+  if (TES_EXCEPTION_CODE(env) != 0) return nullptr;
   std::unique_ptr<DirNameEntry> entry(new DirNameEntry());
   entry->setClassName(hasClass ? text.c_str() : nullptr, classIsExpression == JNI_TRUE);
 
   auto names = static_cast<jobjectArray>(env->CallObjectMethod(jentry, k.entryGetAttributeNames));
-  if (TES_RAISED(env)) return nullptr;
+  if (TES_EXCEPTION_CODE(env) != 0) return nullptr;
   jsize n = names != nullptr ? env->GetArrayLength(names) : 0;
   for (jsize i = 0; i < n; ++i) {
     LocalRef<jstring> name(env, static_cast<jstring>(env->GetObjectArrayElement(names, i)));
-    if (TES_RAISED(env)) return nullptr;
+    if (TES_EXCEPTION_CODE(env) != 0) return nullptr;
     std::string attrName;
     if (!javaStringToUtf8(env, name.get(), &attrName)) {
-      if (TES_RAISED(env)) return nullptr;
+      if (TES_EXCEPTION_CODE(env) != 0) return nullptr;
       continue;  // a Java entry keeps no attribute without a name
     }
     jboolean isExpression =
         env->CallBooleanMethod(jentry, k.entryIsAttributeExpression, name.get());
-    if (TES_RAISED(env)) return nullptr;
+    if (TES_EXCEPTION_CODE(env) != 0) return nullptr;
     if (isExpression == JNI_TRUE) {
       LocalRef<jstring> jtext(
           env, static_cast<jstring>(env->CallObjectMethod(jentry, k.entryGetStringAttribute,
                                                           name.get())));
-      if (TES_RAISED(env)) return nullptr;
+      if (TES_EXCEPTION_CODE(env) != 0) return nullptr;
       std::string expression;
       bool has = javaStringToUtf8(env, jtext.get(), &expression);
-      if (TES_RAISED(env)) return nullptr;
+      if (TES_EXCEPTION_CODE(env) != 0) return nullptr;
       entry->setAttributeExpression(attrName.c_str(), has ? expression.c_str() : nullptr);
     } else {
       LocalRef<jobject> value(env,
                               env->CallObjectMethod(jentry, k.entryGetAttribute, name.get()));
-      if (TES_RAISED(env)) return nullptr;
+      if (TES_EXCEPTION_CODE(env) != 0) return nullptr;
       Any* v = unmakeObjectFromAny(env, value.get());
-      if (TES_RAISED(env)) {
+      if (TES_EXCEPTION_CODE(env) != 0) {
         delete v;
         return nullptr;
       }
@@ -199,11 +188,16 @@ DirName* unmakeDirName(JNIEnv* env, jobject jname, int* err) {
                                                  jname, k.nameToString))
                                            : nullptr);
     std::string utf8;
-    if (!TES_RAISED_CODE(env, &code) && k.complete) {
-      if (javaStringToUtf8(env, text.get(), &utf8))
+    int thrown = TES_EXCEPTION_CODE(env);
+    if (thrown != 0) {
+      code = thrown;
+    } else if (k.complete) {
+      if (javaStringToUtf8(env, text.get(), &utf8)) {
         name = DirName::createFromString(std::string_view(utf8), &code);
-      else if (!TES_RAISED_CODE(env, &code))
-        code = kIllegalArgument;  // toString() gave null
+      } else {
+        thrown = TES_EXCEPTION_CODE(env);
+        code = thrown != 0 ? thrown : kIllegalArgument;  // toString() gave null
+      }
     }
   }
   if (err != nullptr) *err = name != nullptr ? 0 : code;

@@ -25,24 +25,7 @@ const Principal* self(JNIEnv* env, jobject thiz) { return getPrincipal(env, thiz
 
 // A Java String[] of the list, which is freed; null for none.
 jobjectArray takeStringArray(JNIEnv* env, char** list) {
-  const PrincipalClass* k = principalClass(env);
-  if (list == nullptr || k == nullptr) {
-    Principal::freeList(list);
-    return nullptr;
-  }
-  jsize n = 0;
-  while (list[n] != nullptr) ++n;
-  jobjectArray array = env->NewObjectArray(n, k->string, nullptr);
-  for (jsize i = 0; array != nullptr && i < n; ++i) {
-    jstring item = newJavaString(env, list[i]);
-    if (item == nullptr) {
-      env->DeleteLocalRef(array);
-      array = nullptr;
-      break;
-    }
-    env->SetObjectArrayElement(array, i, item);
-    env->DeleteLocalRef(item);
-  }
+  jobjectArray array = list != nullptr ? newJavaStringArray(env, list) : nullptr;
   Principal::freeList(list);
   return array;
 }

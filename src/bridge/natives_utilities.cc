@@ -5,7 +5,6 @@
 #include <iterator>
 
 #include "bridge/java_strings.h"
-#include "bridge/jni_refs.h"
 #include "bridge/native_guard.h"
 #include "bridge/native_registry.h"
 #include "com_vesk_tessary_TesFile.h"
@@ -32,21 +31,7 @@ JNIEXPORT jstring JNICALL Java_com_vesk_tessary_TessaryImpl_makeGUID(JNIEnv* env
 // table).
 JNIEXPORT jobjectArray JNICALL Java_com_vesk_tessary_TesFile_getEncodings(JNIEnv* env, jclass) {
   return guardNative(env, static_cast<jobjectArray>(nullptr), [&]() -> jobjectArray {
-    jsize count = 0;
-    while (_enc[count] != nullptr) ++count;
-    LocalRef<jclass> stringClass(env, env->FindClass("java/lang/String"));
-    if (!stringClass) return nullptr;  // the VM's exception is pending
-    jobjectArray names = env->NewObjectArray(count, stringClass.get(), nullptr);
-    if (names == nullptr) return nullptr;
-    for (jsize i = 0; i < count; ++i) {
-      LocalRef<jstring> name(env, newJavaString(env, _enc[i]));
-      if (!name) {
-        env->DeleteLocalRef(names);
-        return nullptr;
-      }
-      env->SetObjectArrayElement(names, i, name.get());
-    }
-    return names;
+    return newJavaStringArray(env, _enc);
   });
 }
 

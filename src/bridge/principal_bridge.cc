@@ -15,13 +15,12 @@ PrincipalClass g_class;
 bool g_complete = false;
 
 void fill(JNIEnv* env) {
+  findCommonClassesAndMethods(env);
+  const JavaCache& c = javaCache();
   JavaLookup f(env, "principal class");
-  g_class.cls = f.globalClass("com/vesk/tessary/Principal");
-  g_class.nativePtr = f.field(g_class.cls, "nativePtr", "J");
-  g_class.init = f.method(g_class.cls, "<init>", "(JZ)V");
-  jclass object = f.globalClass("java/lang/Object");
-  g_class.toString = f.method(object, "toString", "()Ljava/lang/String;");
-  g_class.string = f.globalClass("java/lang/String");
+  g_class.nativePtr = f.field(c.principal, "nativePtr", "J");
+  g_class.init = f.method(c.principal, "<init>", "(JZ)V");
+  g_class.toString = f.method(c.object, "toString", "()Ljava/lang/String;");
   g_complete = f.complete();
 }
 
@@ -37,7 +36,7 @@ jobject makePrincipalShadow(JNIEnv* env, const Principal* principal) {
   const PrincipalClass* k = principal != nullptr ? principalClass(env) : nullptr;
   if (k == nullptr) return nullptr;
   auto copy = std::make_unique<Principal>(*principal);
-  jobject shadow = env->NewObject(k->cls, k->init, reinterpret_cast<jlong>(copy.get()), JNI_FALSE);
+  jobject shadow = env->NewObject(javaCache().principal, k->init, reinterpret_cast<jlong>(copy.get()), JNI_FALSE);
   if (shadow == nullptr || env->ExceptionCheck()) {
     if (shadow != nullptr) env->DeleteLocalRef(shadow);
     return nullptr;

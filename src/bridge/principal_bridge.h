@@ -20,13 +20,12 @@ jobject makePrincipalShadow(JNIEnv* env, const Principal* principal);
 // none for Java null or a closed object.
 Principal* getPrincipal(JNIEnv* env, jobject principal);
 
-// The members of the Java class, looked up once; none when one is missing.
+// The members of the Java class beyond the start-up cache (which holds the
+// class itself), looked up once; none when one is missing.
 struct PrincipalClass {
-  jclass cls;             // global reference
   jfieldID nativePtr;     // long
   jmethodID init;         // (JZ)V
   jmethodID toString;     // java.lang.Object.toString
-  jclass string;          // java.lang.String, global reference
 };
 const PrincipalClass* principalClass(JNIEnv* env);
 

@@ -29,21 +29,11 @@ namespace {
 
 constexpr int kNoJavaMapping = 17;
 constexpr int kMarshallError = 18;
-constexpr int kUnexpectedJava = 25;
 
 struct Released {
   void operator()(Translatable* t) const { releaseRef(t); }
 };
 using OwnedAny = std::unique_ptr<Any, Released>;
-
-// After a JNI step that may raise: 0, or the code of the cleared exception
-// (25 when it carries none).
-int failed(JNIEnv* env, const char* file, int line) {
-  if (!env->ExceptionCheck()) return 0;
-  int code = tesTestException(env, file, line);
-  return code != 0 ? code : kUnexpectedJava;
-}
-#define TES_FAILED(env) failed((env), __FILE__, __LINE__)
 
 bool same(JNIEnv* env, jclass a, jclass b) { return b != nullptr && env->IsSameObject(a, b); }
 
@@ -76,12 +66,12 @@ Any* heldCopy(int type, Translatable* obj) {
 int toCFromAttributeArray(JNIEnv* env, jobject list, Any** out) {
   const ValueClasses& v = valueClasses(env);
   jint n = env->CallIntMethod(list, v.listSize);
-  if (int code = TES_FAILED(env)) return code;
+  if (int code = TES_EXCEPTION_CODE(env)) return code;
   auto* array = new AnyArray();
   OwnedAny held(new Any(kAnyArrayType, array));
   for (jint i = 0; i < n; ++i) {
     LocalRef<jobject> element(env, env->CallObjectMethod(list, v.listGet, i));
-    if (int code = TES_FAILED(env)) return code;
+    if (int code = TES_EXCEPTION_CODE(env)) return code;
     array->append(unmakeObjectFromAny(env, element.get()));
   }
   *out = held.release();
@@ -111,11 +101,11 @@ jobject makeAttributeArray(JNIEnv* env, const AnyArray& array) {
   LocalFrame frame(env, 8);
   if (!frame.ok()) return nullptr;
   jobject list = env->NewObject(k.attributeArray, k.attributeArrayInit);
-  if (TES_FAILED(env) != 0) return nullptr;
+  if (TES_EXCEPTION_CODE(env) != 0) return nullptr;
   for (int i = 0; i < array.count(); ++i) {
     LocalRef<jobject> element(env, makeObjectFromAny(env, array.get(i)));
     env->CallBooleanMethod(list, k.attributeArrayAdd, element.get());
-    if (TES_FAILED(env) != 0) return nullptr;
+    if (TES_EXCEPTION_CODE(env) != 0) return nullptr;
   }
   return frame.pop(list);
 }
@@ -158,27 +148,27 @@ int toCObject(JNIEnv* env, jobject obj, Any** out) {
   jclass type = cls.get();
   if (same(env, type, c.boolean)) {
     jboolean b = env->CallBooleanMethod(obj, c.booleanValue);
-    if (int code = TES_FAILED(env)) return code;
+    if (int code = TES_EXCEPTION_CODE(env)) return code;
     *out = new Any(b == JNI_TRUE);
   } else if (same(env, type, c.integer)) {
     jint i = env->CallIntMethod(obj, c.intValue);
-    if (int code = TES_FAILED(env)) return code;
+    if (int code = TES_EXCEPTION_CODE(env)) return code;
     *out = new Any(static_cast<int>(i));
   } else if (same(env, type, c.longClass)) {
     jlong l = env->CallLongMethod(obj, c.longValue);
-    if (int code = TES_FAILED(env)) return code;
+    if (int code = TES_EXCEPTION_CODE(env)) return code;
     *out = new Any(static_cast<long long>(l));
   } else if (same(env, type, c.doubleClass)) {
     jdouble d = env->CallDoubleMethod(obj, c.doubleValue);
-    if (int code = TES_FAILED(env)) return code;
+    if (int code = TES_EXCEPTION_CODE(env)) return code;
     *out = new Any(static_cast<double>(d));
   } else if (same(env, type, c.floatClass)) {
     jfloat f = env->CallFloatMethod(obj, c.floatValue);
-    if (int code = TES_FAILED(env)) return code;
+    if (int code = TES_EXCEPTION_CODE(env)) return code;
     *out = new Any(static_cast<float>(f));
   } else if (same(env, type, c.string)) {
     std::string text;
-    if (!javaStringToUtf8(env, static_cast<jstring>(obj), &text)) return TES_FAILED(env);
+    if (!javaStringToUtf8(env, static_cast<jstring>(obj), &text)) return TES_EXCEPTION_CODE(env);
     *out = new Any(text.c_str());
   } else if (same(env, type, c.object)) {
     JavaObject* serialised = nullptr;
@@ -214,11 +204,11 @@ Any* unmakeObjectFromAny(JNIEnv* env, jobject attribute) {
   if (attribute == nullptr) return nullptr;
   const JavaCache& c = javaCache();
   jint type = env->CallIntMethod(attribute, c.attrGetType);
-  if (TES_FAILED(env) != 0) return nullptr;
+  if (TES_EXCEPTION_CODE(env) != 0) return nullptr;
   log(_debug_java, kDebug, 0, 0, "Java: unmakeObjectFromAny: type = %d", type);
   if (type < kAnyNull || type > kAnyString) {
     LocalRef<jobject> obj(env, env->CallObjectMethod(attribute, valueClasses(env).attrGetObject));
-    if (TES_FAILED(env) != 0) return nullptr;
+    if (TES_EXCEPTION_CODE(env) != 0) return nullptr;
     Any* out = nullptr;
     int error = toCObject(env, obj.get(), &out);
     if (error != 0) {
@@ -228,7 +218,7 @@ Any* unmakeObjectFromAny(JNIEnv* env, jobject attribute) {
     return out;
   }
   jint subtype = env->CallIntMethod(attribute, c.attrGetMtsType);
-  if (TES_FAILED(env) != 0) return nullptr;
+  if (TES_EXCEPTION_CODE(env) != 0) return nullptr;
   OwnedAny out;
   switch (type) {
     case kAnyNull:
@@ -252,16 +242,16 @@ Any* unmakeObjectFromAny(JNIEnv* env, jobject attribute) {
     default: {
       LocalRef<jstring> text(
           env, static_cast<jstring>(env->CallObjectMethod(attribute, c.attrGetString)));
-      if (TES_FAILED(env) != 0) return nullptr;
+      if (TES_EXCEPTION_CODE(env) != 0) return nullptr;
       std::string utf8;
       bool hasText = javaStringToUtf8(env, text.get(), &utf8);
-      if (TES_FAILED(env) != 0) return nullptr;
+      if (TES_EXCEPTION_CODE(env) != 0) return nullptr;
       out.reset(new Any(hasText ? utf8.c_str() : nullptr));
       out->setSubtype(0);
       break;
     }
   }
-  if (TES_FAILED(env) != 0) return nullptr;
+  if (TES_EXCEPTION_CODE(env) != 0) return nullptr;
   return withSubtype(out.release(), subtype);
 }
 
@@ -269,7 +259,7 @@ int javaAttributeToAny(JNIEnv* env, jobject attribute, Any** out) {
   *out = nullptr;
   if (attribute == nullptr) return 0;
   jint type = env->CallIntMethod(attribute, javaCache().attrGetType);
-  if (int code = TES_FAILED(env)) return code;
+  if (int code = TES_EXCEPTION_CODE(env)) return code;
   if (type < kAnyNull || type > kAnyString) {
     log(0, "Logic error: javaAttributesToAny was passed a non-primative type");
     return kMarshallError;
@@ -284,26 +274,26 @@ Attributes* unmakeAttributes(JNIEnv* env, jobject jmap) {
   const ValueClasses& k = valueClasses(env);
   LocalRef<jobjectArray> names(
       env, static_cast<jobjectArray>(env->CallObjectMethod(jmap, k.attributesNames)));
-  if (TES_FAILED(env) != 0) return nullptr;
+  if (TES_EXCEPTION_CODE(env) != 0) return nullptr;
   jsize n = names ? env->GetArrayLength(names.get()) : 0;
   std::unique_ptr<Attributes> map(new Attributes());
   for (jsize i = 0; i < n; ++i) {
     LocalRef<jstring> name(env, static_cast<jstring>(env->GetObjectArrayElement(names.get(), i)));
-    if (TES_FAILED(env) != 0) return nullptr;
+    if (TES_EXCEPTION_CODE(env) != 0) return nullptr;
     std::string attrName;
     if (!javaStringToUtf8(env, name.get(), &attrName)) {
-      if (TES_FAILED(env) != 0) return nullptr;
+      if (TES_EXCEPTION_CODE(env) != 0) return nullptr;
       _tessary_assert("attrName != NULL", __FILE__, __LINE__);
       continue;
     }
     log(_debug_java, kDebug, 0, 0, "Java: unmakeAttributes: i = %d, field = %s", i,
         attrName.c_str());
     LocalRef<jobject> value(env, env->CallObjectMethod(jmap, k.attributesGet, name.get()));
-    if (TES_FAILED(env) != 0) return nullptr;
+    if (TES_EXCEPTION_CODE(env) != 0) return nullptr;
     Any* v = unmakeObjectFromAny(env, value.get());
     if (env->ExceptionCheck()) {
       releaseRef(v);
-      TES_FAILED(env);
+      TES_EXCEPTION_CODE(env);
       return nullptr;
     }
     map->addAttribute(attrName.c_str(), v, 0);
@@ -327,11 +317,11 @@ int toJavaObject(JNIEnv* env, jobject* out, const Any* value) {
       case kAnyFloat:
       case kAnyDouble:
         *out = box(env, *value);
-        return TES_FAILED(env);
+        return TES_EXCEPTION_CODE(env);
       case kAnyString:
       case kAnyChar:
         *out = newJavaString(env, value->getText());
-        return TES_FAILED(env);
+        return TES_EXCEPTION_CODE(env);
       default:
         break;
     }
@@ -394,10 +384,10 @@ jobject makeObjectFromAny(JNIEnv* env, const Any* value) {
       break;
     }
   }
-  if (TES_FAILED(env) != 0 || attribute == nullptr) return nullptr;
+  if (TES_EXCEPTION_CODE(env) != 0 || attribute == nullptr) return nullptr;
   if (typed && value->getSubtype() != 0) {
     env->CallVoidMethod(attribute, c.attrSetMtsType, value->getSubtype());
-    if (TES_FAILED(env) != 0) return nullptr;
+    if (TES_EXCEPTION_CODE(env) != 0) return nullptr;
   }
   return frame.pop(attribute);
 }
@@ -412,7 +402,7 @@ int anyToJavaAttribute(JNIEnv* env, const Any* value, jobject* out) {
   }
   if (value->getType() == kAnyInt64 && value->getSubtype() == kMtsDate) {
     *out = env->NewObject(c.date, c.dateInit, static_cast<jlong>(value->getInt64()));
-    return TES_FAILED(env);
+    return TES_EXCEPTION_CODE(env);
   }
   *out = makeObjectFromAny(env, value);
   return *out != nullptr ? 0 : kMarshallError;
@@ -425,16 +415,16 @@ jobject makeAttributes(JNIEnv* env, const Attributes* map) {
   LocalFrame frame(env, 16);
   if (!frame.ok()) return nullptr;
   jobject jmap = env->NewObject(c.attributes, k.attributesInit);
-  if (TES_FAILED(env) != 0) return nullptr;
+  if (TES_EXCEPTION_CODE(env) != 0) return nullptr;
   // A Java map holds one value per name: the newest, as lookups here find it.
   std::unordered_set<std::string> seen;
   for (const Attributes::AttrList* e = map->head(); e != nullptr; e = e->next()) {
     if (map->size() > 1 && !seen.insert(e->name()).second) continue;
     LocalRef<jstring> name(env, newJavaString(env, e->name()));
     LocalRef<jobject> value(env, makeObjectFromAny(env, e->value()));
-    if (TES_FAILED(env) != 0) return nullptr;
+    if (TES_EXCEPTION_CODE(env) != 0) return nullptr;
     env->CallVoidMethod(jmap, k.attributesSet, name.get(), value.get(), e->hint());
-    if (TES_FAILED(env) != 0) return nullptr;
+    if (TES_EXCEPTION_CODE(env) != 0) return nullptr;
   }
   return frame.pop(jmap);
 }
@@ -446,17 +436,17 @@ int opaqueJavaObjectToC(JNIEnv* env, jobject obj, JavaObject** out) {
   if (obj == nullptr) return 0;
   const ValueClasses& k = valueClasses(env);
   LocalFrame frame(env, 8);
-  if (!frame.ok()) return TES_FAILED(env);
+  if (!frame.ok()) return TES_EXCEPTION_CODE(env);
   jobject bytesOut = env->NewObject(k.byteArrayOutputStream, k.baosInit);
-  if (int code = TES_FAILED(env)) return code;
+  if (int code = TES_EXCEPTION_CODE(env)) return code;
   jobject objects = env->NewObject(k.objectOutputStream, k.oosInit, bytesOut);
-  if (int code = TES_FAILED(env)) return code;
+  if (int code = TES_EXCEPTION_CODE(env)) return code;
   env->CallVoidMethod(objects, k.oosWriteObject, obj);
-  if (int code = TES_FAILED(env)) return code;
+  if (int code = TES_EXCEPTION_CODE(env)) return code;
   env->CallVoidMethod(objects, k.oosFlush);
-  if (int code = TES_FAILED(env)) return code;
+  if (int code = TES_EXCEPTION_CODE(env)) return code;
   auto bytes = static_cast<jbyteArray>(env->CallObjectMethod(bytesOut, k.baosToByteArray));
-  if (int code = TES_FAILED(env)) return code;
+  if (int code = TES_EXCEPTION_CODE(env)) return code;
   jsize length = env->GetArrayLength(bytes);
   auto* data = static_cast<char*>(std::malloc(length > 0 ? static_cast<size_t>(length) : 1));
   if (data == nullptr) return kMarshallError;
@@ -470,17 +460,17 @@ int cToOpaqueJavaObject(JNIEnv* env, const JavaObject* obj, jobject* out) {
   if (obj == nullptr) return 0;
   const ValueClasses& k = valueClasses(env);
   LocalFrame frame(env, 8);
-  if (!frame.ok()) return TES_FAILED(env);
+  if (!frame.ok()) return TES_EXCEPTION_CODE(env);
   auto length = static_cast<jsize>(obj->length());
   jbyteArray bytes = env->NewByteArray(length);
-  if (int code = TES_FAILED(env)) return code;
+  if (int code = TES_EXCEPTION_CODE(env)) return code;
   env->SetByteArrayRegion(bytes, 0, length, reinterpret_cast<const jbyte*>(obj->bytes()));
   jobject bytesIn = env->NewObject(k.byteArrayInputStream, k.baisInit, bytes);
-  if (int code = TES_FAILED(env)) return code;
+  if (int code = TES_EXCEPTION_CODE(env)) return code;
   jobject objects = env->NewObject(k.specialInputStream, k.sisInit, bytesIn);
-  if (int code = TES_FAILED(env)) return code;
+  if (int code = TES_EXCEPTION_CODE(env)) return code;
   jobject result = env->CallObjectMethod(objects, k.sisReadObject);
-  if (int code = TES_FAILED(env)) return code;
+  if (int code = TES_EXCEPTION_CODE(env)) return code;
   *out = frame.pop(result);
   return 0;
 }
@@ -494,9 +484,9 @@ jobject makeAclFromText(JNIEnv* env, const char* text) {
   LocalFrame frame(env, 4);
   if (!frame.ok()) return nullptr;
   jobject acl = env->NewObject(c.acl, valueClasses(env).aclInit);
-  if (TES_FAILED(env) != 0) return nullptr;
+  if (TES_EXCEPTION_CODE(env) != 0) return nullptr;
   env->SetObjectField(acl, field, newJavaString(env, text));
-  if (TES_FAILED(env) != 0) return nullptr;
+  if (TES_EXCEPTION_CODE(env) != 0) return nullptr;
   return frame.pop(acl);
 }
 
@@ -504,9 +494,9 @@ char* aclTextFromJava(JNIEnv* env, jobject acl) {
   jfieldID field = acl != nullptr ? aclField(env) : nullptr;
   if (field == nullptr) return nullptr;
   LocalRef<jstring> text(env, static_cast<jstring>(env->GetObjectField(acl, field)));
-  if (TES_FAILED(env) != 0) return nullptr;
+  if (TES_EXCEPTION_CODE(env) != 0) return nullptr;
   char* out = newUtf8FromJava(env, text.get());
-  TES_FAILED(env);
+  TES_EXCEPTION_CODE(env);
   return out;
 }
 

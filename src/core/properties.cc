@@ -200,9 +200,13 @@ void Properties::logProperties(const char* label) const {
 
 void Properties::copyFrom(const Properties* other) {
   if (other == nullptr) return;
-  // Oldest first, so the copies stack up in the original's order.
-  std::vector<Entry> copies = other->_entries;
-  for (Entry& e : copies) setProperty(e.key.c_str(), e.value.c_str(), -1);
+  // Oldest first, so the copies stack up in the original's order. By index
+  // and up to the original size: `other` may be this set.
+  const size_t count = other->_entries.size();
+  for (size_t i = 0; i < count; ++i) {
+    const Entry& e = other->_entries[i];
+    setProperty(e.key.c_str(), e.value.c_str(), -1);
+  }
 }
 
 // ---- The process-wide set.

@@ -92,7 +92,7 @@ TEST(AclTest, PermissionCheck) {
       {"domain part of 2 characters", kAlice, acl("", "", "A,everyone@b/,read"), "read", {},
        false},
       {"no @", kAlice, acl("", "", "A,everyone,read"), "read", {}, false},
-      {"no specification", kAlice, acl("", "", "A"), "read", {}, false},
+      {"no grantee", kAlice, acl("", "", "A"), "read", {}, false},
 
       {"user part of 255", "f`" + kU255 + "@corp,x", acl("", "", "A," + kU255 + "@corp/,r"), "r",
        {}, true},

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "mesg/mesg_errors.h"
+#include "core/error_codes.h"
 #include "mesg/message_base.h"
 
 namespace tessary::bench {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/log.h"
-#include "mesg/mesg_errors.h"
+#include "core/error_codes.h"
 #include "mesg/message.h"
 #include "mesg/translatable.h"
 

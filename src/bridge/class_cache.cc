@@ -7,7 +7,7 @@
 #include "bridge/value_classes.h"
 #include "bridge/java_lookup.h"
 #include "core/log.h"
-#include "threads/critical_block.h"
+#include "core/critical_block.h"
 
 namespace tessary {
 

@@ -5,13 +5,13 @@
 #include "bridge/class_cache.h"
 #include "bridge/java_strings.h"
 #include "bridge/jni_refs.h"
+#include "core/error_codes.h"
 #include "core/log.h"
 
 namespace tessary {
 
 namespace {
 
-constexpr int kUnexpectedJavaException = 25;
 constexpr const char kUndecodable[] =
     "Exception thrown while decoding the returned exception.  Either this class was not found "
     "or it is not public.";
@@ -33,45 +33,48 @@ struct Mapping {
 
 Mapping mappingFor(int code) {
   switch (code) {
-    case 1: case 2: case 4: case 5: case 6: case 7: case 8: case 10: case 12:
+    case kErrUnmatchedQuote: case kErrDelimiterNotFound: case kErrMissingColon:
+    case kErrMissingEqualSign: case kErrMissingDomainName: case kErrMissingHostName:
+    case kErrUnmatchedBracket: case kErrIllegalRegex: case kErrIllegalRootClassname:
       return {"com/vesk/tessary/NameFormatException", Shape::kCodeAndText};
-    case 13: case 19:
+    case kErrTimeout: case kErrLoginTimeout:
       return {"com/vesk/tessary/TimeoutException", Shape::kNoArgs};
-    case 14: case 16: case 17: case 18: case 22: case 28:
+    case kErrProtocolError: case kErrTypeMismatch: case kErrNoJavaMapping: case kErrMarshallError:
+    case kErrWriteFailure: case kErrGenericIo:
       return {"com/vesk/tessary/DirectoryIOException", Shape::kCodeAndText};
-    case 15:
+    case kErrObjectNotFound:
       return {"com/vesk/tessary/NotFoundException", Shape::kNameOrNone};
-    case 20:
+    case kErrLoginFailure:
       return {"com/vesk/tessary/LoginException", Shape::kNoArgs};
-    case 21:
+    case kErrNotImplemented:
       return {"com/vesk/tessary/NotImplementedException", Shape::kNoArgs};
-    case 23:
+    case kErrPermissionDenied:
       return {"com/vesk/tessary/PermissionDeniedException", Shape::kNoArgs};
-    case 25:
+    case kErrUnexpectedJavaException:
       return {"com/vesk/tessary/UnexpectedJavaException", Shape::kNoArgs};
-    case 29:
+    case kErrNoSuchAsset:
       return {"com/vesk/tessary/NotFoundException", Shape::kFixedText, "No such asset"};
-    case 33:
+    case kErrAlreadyExists:
       return {"com/vesk/tessary/AlreadyExistsException", Shape::kNameOrNone};
-    case 43:
+    case kErrMustRestart:
       return {"com/vesk/tessary/DirectoryException", Shape::kCodeOnly};
-    case 58:
+    case kErrNotManualTrigger:
       return {"com/vesk/tessary/NotManualTriggerException", Shape::kNoArgs};
-    case 70:
+    case kErrUnableToConfirm:
       return {"com/vesk/tessary/WorkflowConfirmationException", Shape::kNoArgs};
-    case 71:
+    case kErrBusy:
       return {"com/vesk/tessary/BusyException", Shape::kNoArgs};
-    case 72:
+    case kErrDataIntegrity:
       return {"com/vesk/tessary/IntegrityException", Shape::kNoArgs};
-    case 96:
+    case kErrLoggedOut:
       return {"com/vesk/tessary/NoLoginException", Shape::kNoArgs};
-    case 102:
+    case kErrWorkflow:
       return {"com/vesk/tessary/wf/WorkflowException", Shape::kNoArgs};
-    case 103:
+    case kErrEndpoint:
       return {"com/vesk/tessary/EndpointException", Shape::kNoArgs};
-    case 112:
+    case kErrGroup:
       return {"com/vesk/tessary/grouping/exceptions/GroupException", Shape::kNoArgs};
-    default:  // 30, 36 and every code not named above
+    default:  // kErrAssetLookup, kErrNotWindowsPath and every code not named above
       return {nullptr, Shape::kDirectory};
   }
 }
@@ -184,9 +187,9 @@ jobject remoteJavaException(JNIEnv* env, int length, const char* data) {
   LocalRef<jclass> cls(env, env->FindClass("com/vesk/tessary/DirectoryIOException"));
   if (!cls) {
     env->ExceptionClear();
-    return cachedDirectoryException(env, kUnexpectedJavaException, kUndecodable);
+    return cachedDirectoryException(env, kErrUnexpectedJavaException, kUndecodable);
   }
-  return withCodeAndText(env, cls.get(), kUnexpectedJavaException, kUndecodable);
+  return withCodeAndText(env, cls.get(), kErrUnexpectedJavaException, kUndecodable);
 }
 
 bool isDirectoryException(JNIEnv* env, jthrowable t) {
@@ -211,16 +214,16 @@ int takeAndReport(JNIEnv* env, const char* message) {
   if (!t) return 0;
   env->ExceptionClear();
   reportThroughJavaLogger(env, message, t.get());
-  if (!isDirectoryException(env, t.get())) return kUnexpectedJavaException;
+  if (!isDirectoryException(env, t.get())) return kErrUnexpectedJavaException;
   jmethodID getErrorCode = env->GetMethodID(javaCache().directoryException, "getErrorCode", "()I");
   if (getErrorCode == nullptr) {
     env->ExceptionClear();
-    return kUnexpectedJavaException;
+    return kErrUnexpectedJavaException;
   }
   int code = env->CallIntMethod(t.get(), getErrorCode);
   if (env->ExceptionCheck()) {
     env->ExceptionClear();
-    return kUnexpectedJavaException;
+    return kErrUnexpectedJavaException;
   }
   return code;
 }
@@ -230,7 +233,7 @@ int takeAndReport(JNIEnv* env, const char* message) {
 jobject makeExtDirectoryException(JNIEnv* env, int code, const char* name, const char* text,
                                   int length, const char* data) {
   log(_debug_java, kInfo, 0, 0, "Java: makeDirectoryException: Error code: %d\n", code);
-  if (code == kUnexpectedJavaException && data != nullptr && length > 0)
+  if (code == kErrUnexpectedJavaException && data != nullptr && length > 0)
     return remoteJavaException(env, length, data);
   jobject made = byMapping(env, mappingFor(code), code, name, text);
   // A class the Java side lacks still yields an exception the caller can throw.
@@ -269,12 +272,12 @@ int tesTestException(JNIEnv* env, const char* file, int line) {
     if (getErrorCode == nullptr || env->ExceptionCheck()) {
       env->ExceptionClear();
       log(_debug_java, kError, 0, 0, "Exception occurred trying to get error code. Will continue");
-      code = kUnexpectedJavaException;
+      code = kErrUnexpectedJavaException;
     } else {
       code = env->CallIntMethod(t.get(), getErrorCode);
       if (env->ExceptionCheck()) {
         env->ExceptionClear();
-        code = kUnexpectedJavaException;
+        code = kErrUnexpectedJavaException;
       }
     }
   }
@@ -286,7 +289,7 @@ int tesTestException(JNIEnv* env, const char* file, int line) {
 int tesExceptionCode(JNIEnv* env, const char* file, int line) {
   if (!env->ExceptionCheck()) return 0;
   int code = tesTestException(env, file, line);
-  return code != 0 ? code : kUnexpectedJavaException;
+  return code != 0 ? code : kErrUnexpectedJavaException;
 }
 
 void logStackTrace(JNIEnv* env, const char* heading, jthrowable throwable) {

@@ -5,7 +5,7 @@
 // libraries directly call those steps themselves.)
 #include "core/library_init.h"
 #include "mesg/message_settings.h"
-#include "security/principal_xlator.h"
+#include "principal/principal_xlator.h"
 #include "values/value_xlators.h"
 
 namespace tessary {

@@ -11,6 +11,7 @@
 #include "bridge/jni_refs.h"
 #include "bridge/local_frame.h"
 #include "bridge/value_conversion.h"
+#include "core/error_codes.h"
 #include "values/any.h"
 #include "values/dir_name.h"
 #include "values/dir_name_entry.h"
@@ -19,7 +20,6 @@ namespace tessary {
 
 namespace {
 
-constexpr int kIllegalArgument = 24;
 
 struct NameClasses {
   jmethodID nameInit, nameSetLeadingSlash, nameSetDomainLeadingSlash, nameAppend, nameToString;
@@ -180,7 +180,7 @@ DirNameEntry* unmakeDirNameEntry(JNIEnv* env, jobject jentry) {
 }
 
 DirName* unmakeDirName(JNIEnv* env, jobject jname, int* err) {
-  int code = kIllegalArgument;
+  int code = kErrIllegalArgument;
   DirName* name = nullptr;
   if (jname != nullptr) {
     const NameClasses& k = nameClasses(env);
@@ -196,7 +196,7 @@ DirName* unmakeDirName(JNIEnv* env, jobject jname, int* err) {
         name = DirName::createFromString(std::string_view(utf8), &code);
       } else {
         thrown = TES_EXCEPTION_CODE(env);
-        code = thrown != 0 ? thrown : kIllegalArgument;  // toString() gave null
+        code = thrown != 0 ? thrown : kErrIllegalArgument;  // toString() gave null
       }
     }
   }

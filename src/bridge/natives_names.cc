@@ -11,7 +11,7 @@
 #include "bridge/value_peers.h"
 #include "com_vesk_tessary_DirName.h"
 #include "com_vesk_tessary_DirNameEntry.h"
-#include "dir/dir_error.h"
+#include "core/error_codes.h"
 #include "values/dir_name.h"
 #include "values/dir_name_entry.h"
 
@@ -19,14 +19,13 @@ using namespace tessary;
 
 namespace {
 
-constexpr int kIllegalArgument = 24;
 
 // The text to parse; false (with an exception pending) when there is none.
 bool textOf(JNIEnv* env, jstring text, std::string* out) {
   if (javaStringToUtf8(env, text, out)) return true;
   if (!env->ExceptionCheck())  // a null text
-    throwDirectoryError(env, kIllegalArgument, nullptr,
-                        DirError::getErrorDescription(kIllegalArgument));
+    throwDirectoryError(env, kErrIllegalArgument, nullptr,
+                        DirError::getErrorDescription(kErrIllegalArgument));
   return false;
 }
 

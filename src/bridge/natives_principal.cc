@@ -11,7 +11,7 @@
 #include "bridge/principal_bridge.h"
 #include "bridge/value_conversion.h"
 #include "com_vesk_tessary_Principal.h"
-#include "security/principal.h"
+#include "principal/principal.h"
 
 using namespace tessary;
 

@@ -17,6 +17,7 @@
 #include "bridge/value_peers.h"
 #include "com_vesk_tessary_TessaryImpl.h"
 #include "com_vesk_tessary_sel_impl_SelMapCImpl.h"
+#include "core/error_codes.h"
 #include "core/log.h"
 #include "values/any.h"
 #include "values/any_array.h"
@@ -27,8 +28,6 @@ using namespace tessary;
 
 namespace {
 
-constexpr int kNotFound = 15;
-constexpr int kMarshallError = 18;
 
 template <class Fn>
 void withNamed(JNIEnv* env, jobject self, jstring name, Fn&& fn) {
@@ -56,7 +55,7 @@ const Any* typedValue(JNIEnv* env, jobject self, jstring name, int type) {
   });
   if (env->ExceptionCheck()) return nullptr;
   if (found != nullptr && !found->isEncoded() && found->getType() == type) return found;
-  throwDirectoryError(env, kNotFound, present ? "error" : missing.c_str(), nullptr);
+  throwDirectoryError(env, kErrObjectNotFound, present ? "error" : missing.c_str(), nullptr);
   return nullptr;
 }
 
@@ -97,12 +96,12 @@ JNIEXPORT jobject JNICALL Java_com_vesk_tessary_sel_impl_SelMapCImpl_get(JNIEnv*
         !javaStringToUtf8(env, static_cast<jstring>(key), &name))
       return nullptr;
     if (!map->hasAttribute(name.c_str())) {
-      throwDirectoryError(env, kNotFound, name.c_str(), nullptr);
+      throwDirectoryError(env, kErrObjectNotFound, name.c_str(), nullptr);
       return nullptr;
     }
     jobject out = nullptr;
     if (toJavaObject(env, &out, map->getAttribute(name.c_str())) != 0) {
-      throwDirectoryError(env, kNotFound, "error", nullptr);
+      throwDirectoryError(env, kErrObjectNotFound, "error", nullptr);
       return nullptr;
     }
     return out;
@@ -116,7 +115,7 @@ JNIEXPORT jobject JNICALL Java_com_vesk_tessary_sel_impl_SelMapCImpl_put(JNIEnv*
     withNamed(env, self, name, [&](Attributes& map, const char* n) {
       Any* v = nullptr;
       if (toCObject(env, value, &v) != 0) {
-        throwDirectoryError(env, kMarshallError, "error", "Conversion to C object failed");
+        throwDirectoryError(env, kErrMarshallError, "error", "Conversion to C object failed");
         return;
       }
       map.addAttribute(n, v, 0);
@@ -211,7 +210,7 @@ Java_com_vesk_tessary_sel_impl_SelMapCImpl_setAttribute__Ljava_lang_String_2Ljav
       Any* v = nullptr;
       if (toCObject(env, value, &v) != 0) {
         log(0, "CONV FAILED");
-        throwDirectoryError(env, kMarshallError, "error", "Conversion to C object failed");
+        throwDirectoryError(env, kErrMarshallError, "error", "Conversion to C object failed");
         return;
       }
       Translatable* obj = nullptr;
@@ -295,7 +294,7 @@ JNIEXPORT jobject JNICALL Java_com_vesk_tessary_sel_impl_SelMapCImpl_getAnyArray
         array = static_cast<AnyArray*>(target);
     }
     if (array == nullptr) {
-      throwDirectoryError(env, kNotFound, present ? "error" : text.c_str(), nullptr);
+      throwDirectoryError(env, kErrObjectNotFound, present ? "error" : text.c_str(), nullptr);
       return nullptr;
     }
     return makeCAnyArray(env, array);
@@ -314,7 +313,7 @@ JNIEXPORT jobject JNICALL Java_com_vesk_tessary_sel_impl_SelMapCImpl_getObjectAt
     jobject out = nullptr;
     if (selToJavaObject(env, &out, v) != 0) {
       log(0, "LOGIC error: object not convertable to java");
-      throwDirectoryError(env, kMarshallError, "error", "Conversion to java object failed");
+      throwDirectoryError(env, kErrMarshallError, "error", "Conversion to java object failed");
       return nullptr;
     }
     return out;

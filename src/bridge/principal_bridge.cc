@@ -5,7 +5,7 @@
 
 #include "bridge/class_cache.h"
 #include "bridge/java_lookup.h"
-#include "security/principal.h"
+#include "principal/principal.h"
 
 namespace tessary {
 

@@ -11,6 +11,7 @@
 #include "bridge/value_classes.h"
 #include "bridge/value_conversion.h"
 #include "bridge/value_peers.h"
+#include "core/error_codes.h"
 #include "core/log.h"
 #include "values/any.h"
 #include "values/any_array.h"
@@ -21,7 +22,6 @@ namespace tessary {
 
 namespace {
 
-constexpr int kMarshallError = 18;
 constexpr int kJavaReferenceIds = 20000;
 
 bool same(JNIEnv* env, jclass a, jclass b) { return b != nullptr && env->IsSameObject(a, b); }
@@ -211,13 +211,13 @@ int selToCObject(JNIEnv* env, jobject obj, Any** out) {
   const ValueClasses& k = valueClasses(env);
   if (same(env, cls.get(), k.cObjRef)) {
     ObjRef* handle = peerHandle(env, obj, k.cObjRefNativePtr);
-    if (handle == nullptr) return kMarshallError;
+    if (handle == nullptr) return kErrMarshallError;
     *out = new Any(new ObjRef(*handle));
     return 0;
   }
   if (same(env, cls.get(), javaCache().selMapCImpl)) {
     *out = referenceTo(selMapValue(env, obj));
-    return *out != nullptr ? 0 : kMarshallError;
+    return *out != nullptr ? 0 : kErrMarshallError;
   }
   *out = referenceTo(makeTranslatable(env, obj));
   return 0;
@@ -245,7 +245,7 @@ int selToJavaObject(JNIEnv* env, jobject* out, const Any* value) {
         if (*out == nullptr) {
           delete handle;
           TES_TEST_EXCEPTION(env);
-          return kMarshallError;
+          return kErrMarshallError;
         }
         return 0;
       }

@@ -15,6 +15,7 @@
 #include "bridge/value_classes.h"
 #include "bridge/value_peers.h"
 #include "core/assert.h"
+#include "core/error_codes.h"
 #include "core/log.h"
 #include "values/acl.h"
 #include "values/any.h"
@@ -27,8 +28,6 @@ namespace tessary {
 
 namespace {
 
-constexpr int kNoJavaMapping = 17;
-constexpr int kMarshallError = 18;
 
 struct Released {
   void operator()(Translatable* t) const { releaseRef(t); }
@@ -193,7 +192,7 @@ int toCObject(JNIEnv* env, jobject obj, Any** out) {
     if (conversionHooks().complexToC != nullptr)
       return conversionHooks().complexToC(env, obj, out, name.c_str());
     log(_debug_java, kWarning, 0, 0, "Java: toCObject: no conversion for class %s", name.c_str());
-    return kNoJavaMapping;
+    return kErrNoJavaMapping;
   }
   return 0;
 }
@@ -262,10 +261,10 @@ int javaAttributeToAny(JNIEnv* env, jobject attribute, Any** out) {
   if (int code = TES_EXCEPTION_CODE(env)) return code;
   if (type < kAnyNull || type > kAnyString) {
     log(0, "Logic error: javaAttributesToAny was passed a non-primative type");
-    return kMarshallError;
+    return kErrMarshallError;
   }
   *out = unmakeObjectFromAny(env, attribute);
-  return *out != nullptr ? 0 : kMarshallError;
+  return *out != nullptr ? 0 : kErrMarshallError;
 }
 
 Attributes* unmakeAttributes(JNIEnv* env, jobject jmap) {
@@ -328,11 +327,11 @@ int toJavaObject(JNIEnv* env, jobject* out, const Any* value) {
   }
   if (Translatable* map = containerOf(value, OBJ_ATTRIBUTES_ID)) {
     *out = makeAttributes(env, static_cast<Attributes*>(map));
-    return *out != nullptr ? 0 : kMarshallError;
+    return *out != nullptr ? 0 : kErrMarshallError;
   }
   if (Translatable* array = containerOf(value, OBJ_ANYARRAY_ID)) {
     *out = makeAttributeArray(env, *static_cast<AnyArray*>(array));
-    return *out != nullptr ? 0 : kMarshallError;
+    return *out != nullptr ? 0 : kErrMarshallError;
   }
   if (Translatable* serialised = containerOf(value, OBJ_JAVAOBJECT_ID))
     return cToOpaqueJavaObject(env, static_cast<JavaObject*>(serialised), out);
@@ -340,7 +339,7 @@ int toJavaObject(JNIEnv* env, jobject* out, const Any* value) {
     return conversionHooks().complexToJava(env, out, value);
   log(_debug_java, kWarning, 0, 0, "Java: toJavaObject: no Java form for a value of type %d",
       value->getType());
-  return kNoJavaMapping;
+  return kErrNoJavaMapping;
 }
 
 jobject makeObjectFromAny(JNIEnv* env, const Any* value) {
@@ -398,14 +397,14 @@ int anyToJavaAttribute(JNIEnv* env, const Any* value, jobject* out) {
   if (value == nullptr || value->isEncoded() || value->getType() < kAnyBool ||
       value->getType() > kAnyString) {
     log(0, "Logic error: anyToJavaAttributes was passed a non-primative type");
-    return kMarshallError;
+    return kErrMarshallError;
   }
   if (value->getType() == kAnyInt64 && value->getSubtype() == kMtsDate) {
     *out = env->NewObject(c.date, c.dateInit, static_cast<jlong>(value->getInt64()));
     return TES_EXCEPTION_CODE(env);
   }
   *out = makeObjectFromAny(env, value);
-  return *out != nullptr ? 0 : kMarshallError;
+  return *out != nullptr ? 0 : kErrMarshallError;
 }
 
 jobject makeAttributes(JNIEnv* env, const Attributes* map) {
@@ -449,7 +448,7 @@ int opaqueJavaObjectToC(JNIEnv* env, jobject obj, JavaObject** out) {
   if (int code = TES_EXCEPTION_CODE(env)) return code;
   jsize length = env->GetArrayLength(bytes);
   auto* data = static_cast<char*>(std::malloc(length > 0 ? static_cast<size_t>(length) : 1));
-  if (data == nullptr) return kMarshallError;
+  if (data == nullptr) return kErrMarshallError;
   env->GetByteArrayRegion(bytes, 0, length, reinterpret_cast<jbyte*>(data));
   *out = new JavaObject(data, static_cast<unsigned>(length));
   return 0;

@@ -16,7 +16,7 @@
 #include <cstring>
 
 #include "core/log.h"
-#include "threads/critical_block.h"
+#include "core/critical_block.h"
 
 namespace tessary {
 

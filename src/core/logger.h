@@ -14,7 +14,7 @@
 #include <string>
 
 #include "core/log.h"
-#include "threads/cond_block.h"
+#include "core/cond_block.h"
 
 namespace tessary {
 

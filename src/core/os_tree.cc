@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "core/error_codes.h"
 #include "core/os.h"
 
 namespace tessary {
@@ -28,22 +29,19 @@ namespace tessary {
 namespace {
 
 // Directory error codes.
-constexpr int kObjectNotFound = 15;
-constexpr int kPermissionDenied = 23;
-constexpr int kSystemFailed = 34;
 
 int statFailureCode(int err) {
-  if (err == EPERM) return kPermissionDenied;
-  if (err == ENOENT || err == EEXIST) return kObjectNotFound;
-  return kSystemFailed;
+  if (err == EPERM) return kErrPermissionDenied;
+  if (err == ENOENT || err == EEXIST) return kErrObjectNotFound;
+  return kErrSystemFailed;
 }
 
-int directoryFailureCode(int err) { return err == EPERM ? kPermissionDenied : kSystemFailed; }
+int directoryFailureCode(int err) { return err == EPERM ? kErrPermissionDenied : kErrSystemFailed; }
 
 int fileFailureCode(int err) {
-  if (err == EPERM) return kPermissionDenied;
-  if (err == ENOENT) return kObjectNotFound;
-  return kSystemFailed;
+  if (err == EPERM) return kErrPermissionDenied;
+  if (err == ENOENT) return kErrObjectNotFound;
+  return kErrSystemFailed;
 }
 
 // What a walk does to the objects it meets.
@@ -185,7 +183,7 @@ int walkTree(const char* path, TreeAction& action) {
     std::string shown = frame.shown() + "/" + name;
     if (shown.size() > kMaxPath - 1) {
       logFailure(ENAMETOOLONG, Failed::kOpen, shown);
-      return kSystemFailed;
+      return kErrSystemFailed;
     }
     if (fstatat64(frame.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       int err = errno;
@@ -261,7 +259,7 @@ int s_remove_path(const char* path) {
   const char* adjusted = s_adjust_path(buf, sizeof buf, path);
   if (adjusted == nullptr) {
     log(ENAMETOOLONG, "Unable to open directory %s", path);
-    return kSystemFailed;
+    return kErrSystemFailed;
   }
   RemoveAction action;
   return walkTree(adjusted, action);
@@ -272,7 +270,7 @@ int s_chown_recursively(const char* path, uid_t uid, gid_t gid) {
   const char* adjusted = s_adjust_path(buf, sizeof buf, path);
   if (adjusted == nullptr) {
     log(ENAMETOOLONG, "Unable to open directory %s", path);
-    return kSystemFailed;
+    return kErrSystemFailed;
   }
   ChownAction action(uid, gid);
   return walkTree(adjusted, action);

@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "core/log.h"
-#include "threads/critical_block.h"
+#include "core/critical_block.h"
 
 extern "C" {
 tessary::PerfBlock* perfData = nullptr;

@@ -11,7 +11,7 @@
 
 #include "core/log.h"
 #include "core/os.h"
-#include "threads/critical_block.h"
+#include "core/critical_block.h"
 
 namespace tessary {
 

@@ -18,7 +18,6 @@
 
 namespace tessary {
 
-class Attributes;
 
 // The label the process-wide accessors put into their messages.
 inline constexpr const char kPropertiesLabel[] = "    tessary.properties";
@@ -73,10 +72,6 @@ class TES_HOST_API Properties {
   // Adds every entry of `other`, keeping its order, so that the added
   // entries answer as `other` does; lines become -1.
   void copyFrom(const Properties* other);
-  // A new map with one string value (hint 0) per entry, newest at its head,
-  // so that the map answers every key as the set does. Defined by the value
-  // layer, which owns Attributes.
-  Attributes* getProperties() const;
 
   // Entries newest first: entries()[size()-1-i] is the i-th in list order.
   // Stored oldest first so that adding is cheap.

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/log.h"
-#include "mesg/mesg_errors.h"
+#include "core/error_codes.h"
 #include "mesg/wire.h"
 
 namespace tessary {

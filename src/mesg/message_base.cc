@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "core/log.h"
-#include "mesg/mesg_errors.h"
+#include "core/error_codes.h"
 #include "mesg/message_base_inl.h"
 
 namespace tessary {
@@ -68,7 +68,7 @@ int MessageBase::fail(int code) {
 }
 
 int MessageBase::failMissingTag() {
-  return fail(_chain.empty() ? kMesgNoBuffer : kMesgEndOfFile);
+  return fail(_chain.empty() ? kErrMarshallError : kMesgEndOfFile);
 }
 
 int MessageBase::failTooDeep() {

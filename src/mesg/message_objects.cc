@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "core/log.h"
-#include "mesg/mesg_errors.h"
+#include "core/error_codes.h"
 #include "mesg/message_base.h"
 #include "mesg/message_base_inl.h"
 #include "mesg/translatable.h"

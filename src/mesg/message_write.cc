@@ -5,7 +5,7 @@
 
 #include "core/assert.h"
 #include "core/log.h"
-#include "mesg/mesg_errors.h"
+#include "core/error_codes.h"
 #include "mesg/message_base.h"
 #include "mesg/translatable.h"
 #include "mesg/wire.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "threads/critical_block.h"
+#include "core/critical_block.h"
 
 namespace tessary {
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/error_codes.h"
 #include "core/log.h"
 
 namespace tessary {
@@ -10,10 +11,6 @@ namespace tessary {
 namespace {
 
 // Directory error codes the defaults answer with.
-constexpr int kNotImplemented = 21;
-constexpr int kNoSuchProperty = 50;
-constexpr int kFunctionCallFailed = 108;
-constexpr int kNoSuchFunction = 111;
 
 std::atomic<ValueReleaser> g_releaser{nullptr};
 std::atomic<PrototypeFinder> g_prototypes{nullptr};
@@ -35,42 +32,42 @@ Translatable::~Translatable() = default;
 
 int Translatable::callMemberFn(Parser*, Any** out, Translatable*, const char*, Any**) {
   if (out != nullptr) *out = nullptr;
-  return kNoSuchFunction;
+  return kErrNoSuchFunction;
 }
 
 int Translatable::call(Parser*, const Location*, Any**, Any** out) {
   if (out != nullptr) *out = nullptr;
-  return kFunctionCallFailed;
+  return kErrFunctionCallFailed;
 }
 
 int Translatable::getField(Parser* parser, Any** out, const char* name) const {
-  if (out == nullptr) return kNoSuchProperty;
+  if (out == nullptr) return kErrNoSuchProperty;
   *out = nullptr;
   int id = getObjectID();
   PrototypeFinder finder = g_prototypes.load();
   if (id != -1 && finder != nullptr && name != nullptr && std::strcmp(name, "prototype") == 0)
     return finder(parser, id, out);
-  return kNoSuchProperty;
+  return kErrNoSuchProperty;
 }
 
 int Translatable::setField(Parser*, const char*, Any* value) {
   release(value);
-  return kNotImplemented;
+  return kErrNotImplemented;
 }
 
 int Translatable::getArrayElement(Parser*, Any** out, const Any*) const {
   if (out != nullptr) *out = nullptr;
-  return kNotImplemented;
+  return kErrNotImplemented;
 }
 
 int Translatable::setArrayElement(Parser*, const Any*, Any* value) {
   release(value);
-  return kNotImplemented;
+  return kErrNotImplemented;
 }
 
 int Translatable::findNext(Parser*, Any** out, const Any*) {
   if (out != nullptr) *out = nullptr;
-  return kNotImplemented;
+  return kErrNotImplemented;
 }
 
 // Objects without a text form reach here through the text and JSON forms of
@@ -89,20 +86,20 @@ bool Translatable::isPrototype() const { return false; }
 
 int Translatable::clone(const Principal*, Translatable** out) const {
   if (out != nullptr) *out = nullptr;
-  return kNotImplemented;
+  return kErrNotImplemented;
 }
 
 int Translatable::isEqual(const Principal*, bool*, const Translatable*) const {
-  return kNotImplemented;
+  return kErrNotImplemented;
 }
 
 int Translatable::compareTo(const Principal*, int*, const Translatable*) const {
-  return kNotImplemented;
+  return kErrNotImplemented;
 }
 
 int Translatable::construct(Parser*, Any**, Translatable** out) const {
   if (out != nullptr) *out = nullptr;
-  return kNotImplemented;
+  return kErrNotImplemented;
 }
 
 const char* Translatable::getTypeOf(Parser*) const {

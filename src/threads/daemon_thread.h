@@ -21,8 +21,8 @@
 #include <atomic>
 #include <mutex>
 
-#include "threads/cond_block.h"
-#include "threads/critical_block.h"
+#include "core/cond_block.h"
+#include "core/critical_block.h"
 
 namespace tessary {
 

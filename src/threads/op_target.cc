@@ -2,7 +2,7 @@
 
 #include "core/assert.h"
 #include "core/log.h"
-#include "threads/delayed_event.h"
+#include "core/delayed_event.h"
 #include "threads/thread_context.h"
 #include "threads/thread_stats.h"
 

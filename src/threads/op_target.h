@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "threads/critical_block.h"
+#include "core/critical_block.h"
 #include "threads/event.h"
 
 namespace tessary {

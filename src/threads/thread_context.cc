@@ -9,7 +9,7 @@
 
 #include "core/assert.h"
 #include "core/log.h"
-#include "threads/monotonic_clock.h"
+#include "core/monotonic_clock.h"
 #include "threads/thread_stats.h"
 
 namespace tessary {

@@ -20,7 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "threads/critical_block.h"
+#include "core/critical_block.h"
 #include "threads/event.h"
 #include "threads/poller.h"
 

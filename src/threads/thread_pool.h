@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "threads/cond_block.h"
+#include "core/cond_block.h"
 #include "threads/daemon_thread.h"
 #include "threads/op_target.h"
 

@@ -7,7 +7,7 @@
 
 #include "core/text_utils.h"
 #include "mesg/object_types.h"
-#include "security/principal.h"
+#include "principal/principal.h"
 
 namespace tessary {
 

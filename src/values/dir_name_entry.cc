@@ -1,5 +1,7 @@
 #include "values/dir_name_entry.h"
 
+#include "core/error_codes.h"
+
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -36,7 +38,7 @@ int bracketed(std::string_view raw, std::string* out, bool* isExpression) {
   *isExpression = !raw.empty() && raw.front() == '<';
   if (!*isExpression) return unquote(raw, out);
   // The text is balanced, so a closing '>' at its end stands outside quotes.
-  if (raw.size() < 2 || raw.back() != '>') return kNameUnmatchedBracket;
+  if (raw.size() < 2 || raw.back() != '>') return kErrUnmatchedBracket;
   return unquote(raw.substr(1, raw.size() - 2), out);
 }
 
@@ -237,7 +239,7 @@ int DirNameEntry::parseItem(DirNameEntry* entry, std::string_view item, std::str
   std::string name;
   size_t pos = 0;
   int r = parseNextString(item, &pos, "=", &name, Quotes::kRemove);
-  if (r == kScanEnd) return kNameMissingEqualSign;
+  if (r == kScanEnd) return kErrMissingEqualSign;
   if (r != kScanDelimiter) return r;
   bool isExpression;
   if (int code = bracketed(item.substr(pos), scratch, &isExpression)) return code;
@@ -258,7 +260,7 @@ DirNameEntry* DirNameEntry::createFromString(std::string_view text, int* err) {
   // still quoted when the class, name or value is read out of the part.
   int code = parseNextString(text, &pos, ":", &raw, Quotes::kKeep);
   if (code == kScanEnd) {
-    code = kNameMissingColon;
+    code = kErrMissingColon;
   } else if (code == kScanDelimiter) {
     bool isExpression;
     code = bracketed(raw, &field, &isExpression);

@@ -28,11 +28,6 @@ enum NameScan : int {
   kScanTooLong = 3,        // the field is longer than kMaxNameField
 };
 
-// Parse errors (directory error codes).
-inline constexpr int kNameMissingColon = 4;
-inline constexpr int kNameMissingEqualSign = 5;
-inline constexpr int kNameUnmatchedBracket = 8;
-
 // The longest component, class, attribute name or value a text may carry.
 inline constexpr size_t kMaxNameField = 255;
 

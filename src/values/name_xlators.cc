@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "mesg/mesg_errors.h"
+#include "core/error_codes.h"
 #include "mesg/object_types.h"
 #include "values/any.h"
 #include "values/dir_name.h"

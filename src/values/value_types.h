@@ -2,6 +2,7 @@
 #ifndef TESSARY_VALUES_VALUE_TYPES_H_
 #define TESSARY_VALUES_VALUE_TYPES_H_
 
+#include "core/error_codes.h"
 #include "mesg/object_types.h"
 
 namespace tessary {
@@ -41,13 +42,6 @@ enum MtsType : int {
 // Object ids of the expression language that values know by number.
 inline constexpr int OBJ_SCRIPT_FUNCTION_ID = 9224;
 inline constexpr int OBJ_SCRIPT_DATE_ID = 9300;
-
-// Directory error codes of element and member access.
-inline constexpr int kErrTypeMismatch = 16;
-inline constexpr int kErrIllegalArgument = 24;
-inline constexpr int kErrNoSuchProperty = 50;
-inline constexpr int kErrIndexOutOfRange = 56;
-inline constexpr int kErrReadOfUndefined = 123;
 
 }  // namespace tessary
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <mutex>
 
-#include "mesg/mesg_errors.h"
+#include "core/error_codes.h"
 #include "values/acl.h"
 #include "values/any.h"
 #include "values/any_array.h"

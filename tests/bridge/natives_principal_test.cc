@@ -13,7 +13,7 @@
 #include "bridge/native_registry.h"
 #include "bridge/principal_bridge.h"
 #include "bridge/value_conversion.h"
-#include "security/principal.h"
+#include "principal/principal.h"
 #include "values/acl.h"
 
 namespace tessary::testing {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "mesg/mesg_errors.h"
+#include "core/error_codes.h"
 
 namespace tessary::testing {
 

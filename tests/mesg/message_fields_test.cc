@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "mesg/mesg_errors.h"
+#include "core/error_codes.h"
 #include "mesg/mesg_test_support.h"
 #include "mesg/message.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "mesg/allocation_probe.h"
-#include "mesg/mesg_errors.h"
+#include "core/error_codes.h"
 #include "mesg/mesg_test_support.h"
 #include "mesg/message.h"
 
@@ -73,7 +73,7 @@ Bytes sampleBytes() {
 }
 
 bool isMessageError(int error) {
-  return (error <= kMesgEndOfFile && error >= kMesgNoTranslator) || error == kMesgNoBuffer;
+  return (error <= kMesgEndOfFile && error >= kMesgNoTranslator) || error == kErrMarshallError;
 }
 
 TEST_F(MalformedTest, MessageCutAtEveryOffsetFailsCleanly) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "mesg/mesg_errors.h"
+#include "core/error_codes.h"
 #include "mesg/mesg_test_support.h"
 #include "mesg/message.h"
 

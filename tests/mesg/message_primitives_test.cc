@@ -9,7 +9,7 @@
 #include <limits>
 #include <string>
 
-#include "mesg/mesg_errors.h"
+#include "core/error_codes.h"
 #include "mesg/mesg_test_support.h"
 #include "mesg/message.h"
 
@@ -274,7 +274,7 @@ TEST(RoundTripTest, MessageWithoutBytesIsAMarshallError) {
   m.switchToRead();
   int v;
   EXPECT_EQ(m.readInt32(v), -1);
-  EXPECT_EQ(m.getError(), kMesgNoBuffer);
+  EXPECT_EQ(m.getError(), kErrMarshallError);
 }
 
 TEST(RoundTripTest, ReturnedByteIsReadAgain) {

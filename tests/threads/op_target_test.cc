@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "threads/cond_block.h"
+#include "core/cond_block.h"
 #include "threads/daemon_thread.h"
 #include "threads/op_target.h"
 #include "threads/thread_context.h"

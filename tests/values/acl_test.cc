@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "security/principal.h"
+#include "principal/principal.h"
 #include "values/values_test_support.h"
 
 namespace tessary {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "mesg/mesg_errors.h"
+#include "core/error_codes.h"
 #include "values/java_object.h"
 #include "values/values_test_support.h"
 

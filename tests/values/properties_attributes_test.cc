@@ -7,6 +7,7 @@
 #include "core/properties.h"
 #include "values/any.h"
 #include "values/attributes.h"
+#include "values/properties_attributes.h"
 
 namespace tessary {
 namespace {
@@ -18,7 +19,7 @@ TEST(PropertiesAsAttributesTest, MapAnswersAsTheSet) {
   p.setProperty("a", "1", 1);
   p.setProperty("b", "two", 2);
   p.setProperty("a", "3", 3);
-  std::unique_ptr<Attributes> map(p.getProperties());
+  std::unique_ptr<Attributes> map(getProperties(p));
   ASSERT_NE(map, nullptr);
 
   std::vector<std::string> names;
@@ -32,7 +33,7 @@ TEST(PropertiesAsAttributesTest, MapAnswersAsTheSet) {
   EXPECT_STREQ(map->head()->value()->getText(), "3");
   EXPECT_STREQ(map->getAttribute("b")->getText(), "two");
 
-  std::unique_ptr<Attributes> empty(Properties().getProperties());
+  std::unique_ptr<Attributes> empty(getProperties(Properties()));
   EXPECT_EQ(empty->head(), nullptr);
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/properties.h"
-#include "security/principal.h"
+#include "principal/principal.h"
 #include "values/acl.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "bridge/library_entry.h"
 #include "values/any.h"
 #include "values/any_array.h"
 #include "values/attributes.h"
-#include "values/value_xlators.h"
 
 namespace tessary {
 namespace {
@@ -48,7 +48,7 @@ BENCHMARK(BM_AddOrSetAttribute)->Arg(10)->Arg(100)->Arg(1000);
 // A map of 20 entries holding a map of 20 and an array of 20, each held
 // directly, copied as a whole.
 void BM_DeepCopyNestedMap(benchmark::State& state) {
-  registerValueXlators();
+  composeLibrary();
   auto fill = [](Attributes* m) {
     for (int i = 0; i < 18; ++i) {
       std::string k = "k" + std::to_string(i);

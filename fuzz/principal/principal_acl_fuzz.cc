@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/library_entry.h"
 #include "core/log.h"
 #include "mesg/message.h"
 #include "principal/principal.h"
@@ -90,7 +91,7 @@ void checkWire(const Principal& p) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   tessary::setLog("/dev/null");
-  tessary::registerPrincipalXlators();
+  tessary::composeLibrary();
   return 0;
 }
 

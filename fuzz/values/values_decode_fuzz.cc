@@ -11,12 +11,12 @@
 #include <memory>
 #include <string>
 
+#include "bridge/library_entry.h"
 #include "core/log.h"
 #include "mesg/message.h"
 #include "values/any.h"
 #include "values/any_array.h"
 #include "values/attributes.h"
-#include "values/value_xlators.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ void exercise(Any& v) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setLog("/dev/null");
-  registerValueXlators();
+  composeLibrary();
   return 0;
 }
 

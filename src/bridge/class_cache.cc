@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 
 #include "bridge/value_classes.h"
 #include "bridge/java_lookup.h"
@@ -18,7 +19,8 @@ bool g_ready = false;
 
 struct DecodeEntry {
   int typeCode;
-  jclass cls;
+  std::string className;
+  jclass cls;  // looked up on first use
   DecodeEntry* next;
 };
 DecodeEntry* g_decodeList = nullptr;  // newest first; entries live to process end
@@ -223,7 +225,6 @@ void cacheScriptAndValueClasses(CacheFiller& f, JavaCache& c) {
   c.booleanValue = f.method(c.boolean, "booleanValue", "()Z");
 
   c.assetData = f.optionalClass("com/vesk/tessary/AssetData");
-  if (c.assetData != nullptr) addDecodeClass(f.env(), 4000, c.assetData);
 
   c.alertFactory = f.optionalClass("com/vesk/tessary/monitor/AlertFactory");
   c.monitorAlert = f.optionalClass("com/vesk/tessary/monitor/Alert");
@@ -276,16 +277,18 @@ void cacheScriptAndValueClasses(CacheFiller& f, JavaCache& c) {
 const JavaCache& javaCache() { return g_cache; }
 bool javaCacheReady() { return g_ready; }
 
-void addDecodeClass(JNIEnv* env, int typeCode, jclass cls) {
-  auto ref = static_cast<jclass>(env->NewGlobalRef(cls));
+void addDecodeClass(int typeCode, const char* className) {
   CriticalSection hold(decodeLock());
-  g_decodeList = new DecodeEntry{typeCode, ref, g_decodeList};
+  g_decodeList = new DecodeEntry{typeCode, className, nullptr, g_decodeList};
 }
 
-jclass findDecodeClass(int typeCode) {
+jclass findDecodeClass(JNIEnv* env, int typeCode) {
   CriticalSection hold(decodeLock());
-  for (DecodeEntry* e = g_decodeList; e != nullptr; e = e->next)
-    if (e->typeCode == typeCode) return e->cls;
+  for (DecodeEntry* e = g_decodeList; e != nullptr; e = e->next) {
+    if (e->typeCode != typeCode) continue;
+    if (e->cls == nullptr) e->cls = JavaLookup(env, "decode list").globalClass(e->className.c_str());
+    return e->cls;
+  }
   return nullptr;
 }
 

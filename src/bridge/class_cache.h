@@ -130,12 +130,13 @@ struct JavaCache {
 const JavaCache& javaCache();
 bool javaCacheReady();
 
-// Classes that objects arriving in messages are decoded into, by object type
-// code; the newest
-// registration first. Takes a global reference of its own.
-void addDecodeClass(JNIEnv* env, int typeCode, jclass cls);
-// The class registered for the code, or null. The reference stays owned by the list.
-jclass findDecodeClass(int typeCode);
+// The Java classes that objects arriving in messages are decoded into, by
+// object type code. A registration names the class; it is looked up on first
+// use. The newest registration of a code wins.
+void addDecodeClass(int typeCode, const char* className);
+// The class registered for the code (a global reference owned by the list),
+// or null when none is registered or the class cannot be found.
+jclass findDecodeClass(JNIEnv* env, int typeCode);
 
 }  // namespace tessary
 

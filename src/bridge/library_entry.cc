@@ -1,25 +1,59 @@
-// The composition root of the shared library: everything it exports comes in
-// whole from the subsystem libraries, and the start-up steps of the
-// subsystems above the core are registered here, when the library is loaded,
-// before anything can call tessary_init. (Tests that link the subsystem
-// libraries directly call those steps themselves.)
+#include "bridge/library_entry.h"
+
+#include <mutex>
+
+#include "bridge/class_cache.h"
 #include "core/library_init.h"
+#include "core/properties.h"
+#include "mesg/message_base.h"
 #include "mesg/message_settings.h"
+#include "mesg/object_types.h"
+#include "mesg/translatable.h"
 #include "principal/principal_xlator.h"
 #include "values/value_xlators.h"
 
 namespace tessary {
+
 namespace {
 
-struct StartupSteps {
-  StartupSteps() {
-    // One s_addInitStep(&step) per subsystem above the core, in layer order.
-    s_addInitStep(&registerMessageSettings);
-    s_addInitStep(&registerPrincipalXlators);
-    s_addInitStep(&registerValueXlators);
-  }
-};
-const StartupSteps kStartupSteps;
+void registerXlators(std::span<const XlatorEntry> table) {
+  for (const XlatorEntry& e : table) MessageBase::registerObjectXlator(e.type, e.fn);
+}
+
+void compose() {
+  // Settings, applied on every read of the properties file.
+  s_addPropertiesApplier(&applyMessageSettings);
+
+  // Translators, layer by layer.
+  MessageBase::setPrincipalXlator(&PrincipalXlator);
+  registerXlators(valueXlators());
+
+  // Hooks: a lower layer calling a higher one at run time. The message
+  // layer's defaults release the values that objects hold.
+  setValueReleaser(&releaseValue);
+
+  // The Java classes that objects arriving in messages are decoded into.
+  addDecodeClass(OBJ_ASSET_ID, "com/vesk/tessary/AssetData");
+}
 
 }  // namespace
+
+void composeLibrary() {
+  static std::once_flag once;
+  std::call_once(once, compose);
+}
+
 }  // namespace tessary
+
+extern "C" void tessary_init() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    tessary::initCoreServices();
+    tessary::composeLibrary();
+  });
+}
+
+extern "C" void tessary_close() {
+  static std::once_flag once;
+  std::call_once(once, [] {});
+}

@@ -5,11 +5,11 @@
 
 #include "bridge/class_cache.h"
 #include "bridge/jni_refs.h"
+#include "bridge/library_entry.h"
 #include "bridge/native_guard.h"
 #include "bridge/native_registry.h"
 #include "com_vesk_tessary_TesLibrary.h"
 #include "com_vesk_tessary_TessaryImpl.h"
-#include "core/library_init.h"
 #include "core/log.h"
 
 using namespace tessary;

@@ -36,6 +36,12 @@ class Translatable;
 // success; on failure leaves *obj none, having freed what it built.
 using XlatorFn = int (*)(MessageBase* m, Translatable** obj, int mode);
 
+// One row of a layer's table of translators: the object type code it serves.
+struct XlatorEntry {
+  int type;
+  XlatorFn fn;
+};
+
 class MessageBase {
  public:
   static constexpr int kModeWrite = 1;

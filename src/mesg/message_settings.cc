@@ -12,6 +12,4 @@ void applyMessageSettings(const Properties& p) {
   MessageBase::setMaxMessageSize(static_cast<uint32_t>(bytes > 0 ? bytes : kDefault));
 }
 
-void registerMessageSettings() { s_addPropertiesApplier(&applyMessageSettings); }
-
 }  // namespace tessary

@@ -10,9 +10,6 @@ class Properties;
 // bytes; absent, 0 or not an integer gives the default.
 void applyMessageSettings(const Properties& p);
 
-// Start-up step: applies the settings on every reload of the properties file.
-void registerMessageSettings();
-
 }  // namespace tessary
 
 #endif  // TESSARY_MESG_MESSAGE_SETTINGS_H_

@@ -1,7 +1,6 @@
 #include "principal/principal_xlator.h"
 
 #include <memory>
-#include <mutex>
 
 #include "principal/principal.h"
 
@@ -39,11 +38,6 @@ int PrincipalXlator(MessageBase* m, Translatable** obj, int mode) {
   OwnedString heldSig(sig, &MessageBase::freeString);
   *obj = new Principal(s, domain, sig, sesn);
   return 0;
-}
-
-void registerPrincipalXlators() {
-  static std::once_flag once;
-  std::call_once(once, [] { MessageBase::setPrincipalXlator(&PrincipalXlator); });
 }
 
 }  // namespace tessary

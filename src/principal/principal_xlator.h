@@ -1,5 +1,4 @@
-// The principal's translator (object codes 7 and 97, one encoding) and the
-// start-up step that installs it.
+// The principal's translator: object codes 7 and 97, one encoding.
 #ifndef TESSARY_PRINCIPAL_PRINCIPAL_XLATOR_H_
 #define TESSARY_PRINCIPAL_PRINCIPAL_XLATOR_H_
 
@@ -10,10 +9,6 @@ namespace tessary {
 // Field 1 string s, 2 string domain, 3 int32 sesn, 4 string sig. Fields 1 to
 // 3 are required when reading; a missing or null sig reads as "PV".
 int PrincipalXlator(MessageBase* m, Translatable** obj, int mode);
-
-// Installs PrincipalXlator as the translator of codes 7 and 97. Runs once
-// per process.
-void registerPrincipalXlators();
 
 }  // namespace tessary
 

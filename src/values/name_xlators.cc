@@ -147,14 +147,4 @@ int DirNameComponentXlator(MessageBase* m, Translatable** obj, int mode) {
   return 0;
 }
 
-void registerNameXlators() {
-  MessageBase::registerObjectXlator(OBJ_DIRNAMEENTRY_ID, &DirNameEntryXlator);
-  MessageBase::registerObjectXlator(OBJ_DIRNAMEENTRY_ATTRIBUTE_ID, &DirNameEntryAttributeXlator);
-  MessageBase::registerObjectXlator(OBJ_DIRNAMEENTRY_ATTRIBUTE_LIST_ID,
-                                    &DirNameEntryAttributesXlator);
-  MessageBase::registerObjectXlator(OBJ_DIRNAME_ID, &DirNameXlator);
-  MessageBase::registerObjectXlator(OBJ_DIRNAME_COMPONENT_ID, &DirNameComponentXlator);
-  MessageBase::registerObjectXlator(OBJ_DIRNAME_COMPONENT_LIST_ID, &DirNameComponentsXlator);
-}
-
 }  // namespace tessary

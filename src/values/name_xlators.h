@@ -13,9 +13,6 @@ int DirNameXlator(MessageBase* m, Translatable** obj, int mode);                
 int DirNameComponentXlator(MessageBase* m, Translatable** obj, int mode);       // 1008
 int DirNameComponentsXlator(MessageBase* m, Translatable** obj, int mode);      // 1009 (container)
 
-// Registers the translators above; called by registerValueXlators.
-void registerNameXlators();
-
 }  // namespace tessary
 
 #endif  // TESSARY_VALUES_NAME_XLATORS_H_

@@ -1,7 +1,6 @@
 #include "values/value_xlators.h"
 
 #include <memory>
-#include <mutex>
 
 #include "core/error_codes.h"
 #include "values/acl.h"
@@ -27,9 +26,9 @@ int failWith(MessageBase* m, int error) {
   return -1;
 }
 
-void releaseValue(Any* value) { releaseRef(value); }
-
 }  // namespace
+
+void releaseValue(Any* value) { releaseRef(value); }
 
 // Reads and writes the private parts of values.
 class AnyTranslator {
@@ -252,19 +251,23 @@ int JavaObjectXlator(MessageBase* m, Translatable** obj, int mode) {
   return 0;
 }
 
-void registerValueXlators() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    MessageBase::registerObjectXlator(OBJ_ANY_ID, &AnyXlator);
-    MessageBase::registerObjectXlator(OBJ_ATTRIBUTES_ID, &AttributesXlator);
-    MessageBase::registerObjectXlator(OBJ_ATTRIBUTE_ID, &AttributeXlator);
-    MessageBase::registerObjectXlator(OBJ_ATTRIBUTE_LIST_ID, &AttributeListXlator);
-    MessageBase::registerObjectXlator(OBJ_ANYARRAY_ID, &AnyArrayXlator);
-    MessageBase::registerObjectXlator(OBJ_JAVAOBJECT_ID, &JavaObjectXlator);
-    registerNameXlators();
-    MessageBase::registerObjectXlator(OBJ_ACL_ID, &AclXlator);
-    setValueReleaser(&releaseValue);
-  });
+std::span<const XlatorEntry> valueXlators() {
+  static constexpr XlatorEntry kTable[] = {
+      {OBJ_ANY_ID, &AnyXlator},
+      {OBJ_ATTRIBUTES_ID, &AttributesXlator},
+      {OBJ_ATTRIBUTE_ID, &AttributeXlator},
+      {OBJ_ATTRIBUTE_LIST_ID, &AttributeListXlator},
+      {OBJ_ANYARRAY_ID, &AnyArrayXlator},
+      {OBJ_JAVAOBJECT_ID, &JavaObjectXlator},
+      {OBJ_DIRNAMEENTRY_ID, &DirNameEntryXlator},
+      {OBJ_DIRNAMEENTRY_ATTRIBUTE_ID, &DirNameEntryAttributeXlator},
+      {OBJ_DIRNAMEENTRY_ATTRIBUTE_LIST_ID, &DirNameEntryAttributesXlator},
+      {OBJ_DIRNAME_ID, &DirNameXlator},
+      {OBJ_DIRNAME_COMPONENT_ID, &DirNameComponentXlator},
+      {OBJ_DIRNAME_COMPONENT_LIST_ID, &DirNameComponentsXlator},
+      {OBJ_ACL_ID, &AclXlator},
+  };
+  return kTable;
 }
 
 }  // namespace tessary

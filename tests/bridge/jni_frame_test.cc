@@ -79,10 +79,13 @@ TEST_F(JniFrameTest, PrimitiveTypesAreIntLongFloatDouble) {
 }
 
 TEST_F(JniFrameTest, DecodeListKnowsAssetDataAndNewestRegistrationWins) {
-  EXPECT_TRUE(env()->IsSameObject(findDecodeClass(4000), javaCache().assetData));
-  EXPECT_EQ(findDecodeClass(4001), nullptr);
-  addDecodeClass(env(), 4000, javaCache().attributes);
-  EXPECT_TRUE(env()->IsSameObject(findDecodeClass(4000), javaCache().attributes));
+  EXPECT_TRUE(env()->IsSameObject(findDecodeClass(env(), 4000), javaCache().assetData));
+  EXPECT_EQ(findDecodeClass(env(), 4001), nullptr);
+  addDecodeClass(4000, "com/vesk/tessary/Attributes");
+  EXPECT_TRUE(env()->IsSameObject(findDecodeClass(env(), 4000), javaCache().attributes));
+  addDecodeClass(4002, "com/vesk/tessary/NoSuchClass");
+  EXPECT_EQ(findDecodeClass(env(), 4002), nullptr);
+  EXPECT_FALSE(env()->ExceptionCheck());
 }
 
 TEST_F(JniFrameTest, StartingAgainChangesNothing) {

@@ -16,7 +16,7 @@
 #include "values/any.h"
 #include "values/dir_name.h"
 #include "values/dir_name_entry.h"
-#include "values/value_xlators.h"
+#include "bridge/library_entry.h"
 
 namespace tessary::testing {
 namespace {
@@ -25,7 +25,7 @@ class NameNativesTest : public StartedLibraryTest {
  protected:
   static void SetUpTestSuite() {
     StartedLibraryTest::SetUpTestSuite();
-    registerValueXlators();
+    composeLibrary();
     registerNativeMethods(testEnv());
     // The VM finds these by their exported names in the library; the test
     // program is not a library it searches, so they are bound here.

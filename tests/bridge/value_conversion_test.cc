@@ -14,7 +14,7 @@
 #include "values/attributes.h"
 #include "values/java_object.h"
 #include "values/obj_ref.h"
-#include "values/value_xlators.h"
+#include "bridge/library_entry.h"
 
 namespace tessary::testing {
 namespace {
@@ -23,7 +23,7 @@ class ValueConversionTest : public StartedLibraryTest {
  protected:
   static void SetUpTestSuite() {
     StartedLibraryTest::SetUpTestSuite();
-    registerValueXlators();
+    composeLibrary();
     registerNativeMethods(testEnv());  // the natives live in the test program
   }
   void SetUp() override {

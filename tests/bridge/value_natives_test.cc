@@ -15,7 +15,7 @@
 #include "values/any_array.h"
 #include "values/attributes.h"
 #include "values/obj_ref.h"
-#include "values/value_xlators.h"
+#include "bridge/library_entry.h"
 
 namespace tessary::testing {
 namespace {
@@ -25,7 +25,7 @@ class ValueNativesTest : public StartedLibraryTest {
  protected:
   static void SetUpTestSuite() {
     StartedLibraryTest::SetUpTestSuite();
-    registerValueXlators();
+    composeLibrary();
     registerNativeMethods(testEnv());
   }
   void SetUp() override {

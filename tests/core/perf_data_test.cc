@@ -137,14 +137,14 @@ TEST_F(PerfTest, TheSixteenCountersRegisterInOrder) {
   EXPECT_EQ(block.stats[7].counter, 12);
 }
 
-TEST_F(PerfTest, TessaryInitRegistersTheCountersOnce) {
+TEST_F(PerfTest, CoreStartRegistersTheCountersOnce) {
   // The only test of this binary that starts the library.
-  tessary_init();
+  initCoreServices();
   EXPECT_EQ(perfStatCount(), kStatCounterCount);
   EXPECT_EQ(name(block.stats[0].name), "evt-timer-fired");
   EXPECT_EQ(name(block.stats[15].name), "np-remove");
   EXPECT_EQ(_stat_np_remove, &block.stats[15].counter);
-  tessary_init();  // once per process
+  initCoreServices();  // once per process
   EXPECT_EQ(perfStatCount(), kStatCounterCount);
 }
 
@@ -282,14 +282,6 @@ TEST_F(PerfTest, RegistrationFromManyThreadsGivesDistinctEntries) {
       EXPECT_NE(slots[i], slots[j]);
     }
   }
-}
-
-TEST(LibraryCloseTest, CloseRunsItsStepsOnce) {
-  static int runs = 0;
-  s_addCloseStep([] { ++runs; });
-  tessary_close();
-  tessary_close();
-  EXPECT_EQ(runs, 1);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ TEST(MessageSettingsTest, PropertiesFileSetsTheLargestMessage) {
   fs::path file = fs::temp_directory_path() / ("tes-mesg-props-" + std::to_string(getpid()));
   resetTessaryPropertiesForTest();
   s_setTessaryPropertiesPath(file.c_str());
-  registerMessageSettings();
+  s_addPropertiesApplier(&applyMessageSettings);
 
   struct Case {
     const char* text;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/library_entry.h"
 #include "core/log.h"
 #include "mesg/message.h"
 #include "principal/principal.h"
@@ -36,7 +37,7 @@ std::string taken(char* text) {
 
 class PrincipalWireTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { registerPrincipalXlators(); }
+  static void SetUpTestSuite() { composeLibrary(); }
 
   // Reads one object of `type` from what `write` put into a message.
   template <class Write>

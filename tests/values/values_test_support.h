@@ -8,21 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "bridge/library_entry.h"
 #include "mesg/message.h"
 #include "values/any.h"
 #include "values/any_array.h"
 #include "values/attributes.h"
 #include "values/obj_ref.h"
-#include "values/value_xlators.h"
 
 namespace tessary::testing {
 
 using Bytes = std::vector<uint8_t>;
 
-// Registers the value translators before the suite runs.
+// Wires the library (the value translators among it) before the suite runs.
 class ValuesTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { registerValueXlators(); }
+  static void SetUpTestSuite() { composeLibrary(); }
 };
 
 // A fresh heap text as a string; "<none>" for none.

@@ -67,9 +67,12 @@ class Translatable {
   std::atomic<int> _refCount{0};
 };
 
-// The layers above install what the defaults need of them; until one is
-// installed the behaviour it serves is absent (no value exists to release,
-// no prototype or class name is known).
+// Hooks: the defaults above call into higher layers at run time (the values,
+// the expression language), which the composition root installs
+// (bridge/library_entry.cc). Until one is installed the behaviour it serves
+// is absent (no value exists to release, no prototype or class name is
+// known); the expression language installs the prototype finder and the class
+// namer when it lands.
 using ValueReleaser = void (*)(Any* value);
 // Sets *out to a new value for the prototype of objectId: a reference to it,
 // or the undefined value when none is registered. Returns 0.

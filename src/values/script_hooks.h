@@ -1,6 +1,7 @@
-// What values need of the expression language, installed by it when it
-// starts. Until then references are never assignable and no object converts
-// to a function.
+// Hooks: what values need of the expression language, a higher layer, at run
+// time. The composition root (bridge/library_entry.cc) installs them once the
+// expression language exists; until then references are never assignable and
+// no object converts to a function.
 #ifndef TESSARY_VALUES_SCRIPT_HOOKS_H_
 #define TESSARY_VALUES_SCRIPT_HOOKS_H_
 

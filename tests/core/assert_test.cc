@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "core/scratch_dir.h"
 
 namespace tessary {
 namespace {
@@ -25,17 +26,12 @@ class Recorder : public ShutdownHandler {
 };
 
 std::string logOf(const std::function<void()>& action) {
-  char pattern[] = "/tmp/tessary-assert-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return "";
-  fs::path file = fs::path(pattern) / "a.log";
+  testing::ScratchDir dir("tessary-assert");
+  fs::path file = dir / "a.log";
   setLog(file.c_str());
   action();
   setLog(nullptr);
-  std::ifstream in(file);
-  std::stringstream s;
-  s << in.rdbuf();
-  fs::remove_all(pattern);
-  return s.str();
+  return testing::ScratchDir::read(file);
 }
 
 // One test: the shutdown flag, once set, stays set for the process.

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "core/scratch_dir.h"
 
 namespace tessary {
 namespace {
@@ -54,12 +55,10 @@ std::vector<std::string> lines(const std::string& text) {
   return out;
 }
 
-class LoggerTest : public ::testing::Test {
+class LoggerTest : public testing::ScratchDirTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tessary-log-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
+    ScratchDirTest::SetUp();
     stdoutPath = dir / "stdout.txt";
     stdoutFd = open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     ASSERT_GE(stdoutFd, 0);
@@ -68,12 +67,10 @@ class LoggerTest : public ::testing::Test {
   void TearDown() override {
     logger.reset();
     close(stdoutFd);
-    fs::remove_all(dir);
   }
   std::string capturedStdout() { return readFile(stdoutPath); }
 
   FakeClock clock;
-  fs::path dir;
   fs::path stdoutPath;
   int stdoutFd = -1;
   std::unique_ptr<Logger> logger;
@@ -227,9 +224,8 @@ TEST_F(LoggerTest, IdsCarryTheProcessIdAndCount) {
 }
 
 TEST(ProcessLogTest, ThresholdsFilterEntries) {
-  char pattern[] = "/tmp/tessary-plog-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  fs::path file = fs::path(pattern) / "p.log";
+  testing::ScratchDir dir("tessary-plog");
+  fs::path file = dir / "p.log";
   ASSERT_EQ(setLog(file.c_str()), 0);
   int saved = _debug_coms;
   _debug_coms = kWarning;
@@ -243,7 +239,6 @@ TEST(ProcessLogTest, ThresholdsFilterEntries) {
   ASSERT_EQ(all.size(), 2u);
   EXPECT_NE(all[0].find("shown 2"), std::string::npos);
   EXPECT_NE(all[1].find("always"), std::string::npos);
-  fs::remove_all(pattern);
 }
 
 }  // namespace

@@ -8,20 +8,15 @@
 #include <string>
 
 #include "core/os.h"
+#include "core/scratch_dir.h"
 
 namespace tessary {
 namespace {
 
 namespace fs = std::filesystem;
 
-class OsInfoTest : public ::testing::Test {
+class OsInfoTest : public testing::ScratchDirTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tessary-info-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir); }
   void write(const fs::path& p, const std::string& text) {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << text;
@@ -32,7 +27,6 @@ class OsInfoTest : public ::testing::Test {
     os_detail::readDistro(redhat.c_str(), lsb.c_str(), out, sizeof out);
     return out;
   }
-  fs::path dir;
 };
 
 TEST_F(OsInfoTest, DistributionTextFromTheReleaseFiles) {

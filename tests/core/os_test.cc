@@ -16,6 +16,7 @@
 #include <string>
 
 #include "core/log.h"
+#include "core/scratch_dir.h"
 
 namespace tessary {
 namespace {
@@ -23,17 +24,11 @@ namespace {
 namespace fs = std::filesystem;
 
 // Restores the process-wide prefix after each test.
-class PrefixTest : public ::testing::Test {
+class PrefixTest : public testing::ScratchDirTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tessary-os-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
   void TearDown() override {
     s_set_chroot_path(nullptr);
     setLog(nullptr);
-    fs::remove_all(dir);
   }
   std::string adjust(const char* path, unsigned size = kMaxPath) {
     char buf[kMaxPath];
@@ -48,7 +43,6 @@ class PrefixTest : public ::testing::Test {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  fs::path dir;
 };
 
 TEST_F(PrefixTest, RewritesAbsolutePathsUnderThePrefix) {

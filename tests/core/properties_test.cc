@@ -17,6 +17,7 @@
 
 #include "core/log.h"
 #include "core/os.h"
+#include "core/scratch_dir.h"
 
 namespace tessary {
 namespace {
@@ -24,24 +25,21 @@ namespace {
 namespace fs = std::filesystem;
 
 // A scratch directory with the log sent to a file in it.
-class PropertiesTest : public ::testing::Test {
+class PropertiesTest : public testing::ScratchDirTest {
  protected:
   void SetUp() override {
-    _dir = fs::path("/tmp") / ("tes-props-" + std::to_string(getpid()));
-    fs::remove_all(_dir);
-    fs::create_directories(_dir);
-    _log = _dir / "t.log";
+    ScratchDirTest::SetUp();
+    _log = dir / "t.log";
     ASSERT_EQ(setLog(_log.c_str()), 0);
     resetTessaryPropertiesForTest();
   }
   void TearDown() override {
     resetTessaryPropertiesForTest();
     setLog(nullptr);
-    fs::remove_all(_dir);
   }
 
   fs::path write(const std::string& name, const std::string& text) {
-    fs::path path = _dir / name;
+    fs::path path = dir / name;
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
     return path;
   }
@@ -52,7 +50,6 @@ class PropertiesTest : public ::testing::Test {
     return s.str();
   }
 
-  fs::path _dir;
   fs::path _log;
 };
 
@@ -118,7 +115,7 @@ TEST_F(PropertiesTest, ParsesFilesLineByLine) {
 
 TEST_F(PropertiesTest, LoadOfAMissingFileIsEmptyAndSucceeds) {
   Properties p;
-  EXPECT_TRUE(p.load((_dir / "absent").c_str(), false));
+  EXPECT_TRUE(p.load((dir / "absent").c_str(), false));
   EXPECT_TRUE(p.entriesOldestFirst().empty());
 }
 
@@ -299,7 +296,7 @@ class ProcessPropertiesTest : public PropertiesTest {
     PropertiesTest::SetUp();
     g_callbacks = 0;
     g_seenJava.clear();
-    _file = _dir / "tessary.properties";
+    _file = dir / "tessary.properties";
     s_setTessaryPropertiesPath(_file.c_str());
   }
   // Writes the file with a chosen modification time (seconds, nanoseconds).
@@ -421,7 +418,7 @@ TEST_F(ProcessPropertiesTest, AMissingFileWarnsOnceAndKeepsTheSet) {
 
 TEST_F(ProcessPropertiesTest, ThePathLiesUnderTheChangedRoot) {
   writeFile("k: 9\n", 1000, 0);
-  ASSERT_EQ(s_set_chroot_path(_dir.c_str()), 0);
+  ASSERT_EQ(s_set_chroot_path(dir.c_str()), 0);
   s_setTessaryPropertiesPath("/tessary.properties");
   bool ok = s_testTessaryProperties(false, nullptr);
   s_set_chroot_path(nullptr);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "core/scratch_dir.h"
 
 namespace tessary {
 namespace {
@@ -81,9 +82,7 @@ TEST(TextUtilsTest, HexPrintsRowsAndTheCount) {
 }
 
 TEST(TextUtilsTest, LogHexWritesOneEntryPerRow) {
-  char pattern[] = "/tmp/tessary-hex-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  fs::path dir = pattern;
+  testing::ScratchDir dir("tessary-hex");
   ASSERT_EQ(setLog((dir / "l.log").c_str()), 0);
   unsigned char data[40] = {};
   logHex(data, 40);
@@ -91,7 +90,6 @@ TEST(TextUtilsTest, LogHexWritesOneEntryPerRow) {
   std::ifstream in(dir / "l.log");
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
-  fs::remove_all(dir);
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_NE(lines[0].find("--- 40 bytes..."), std::string::npos) << lines[0];
   EXPECT_NE(lines[1].find("00 00 00"), std::string::npos) << lines[1];

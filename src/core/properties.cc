@@ -17,7 +17,6 @@ namespace tessary {
 
 namespace {
 
-
 // Reads one line without its line break ("\n" or "\r\n") into `line`. False at
 // the end of the file; `tooLong` when the line passed kMaxPropertyLine. A NUL
 // byte ends the line's text, as in any C string.

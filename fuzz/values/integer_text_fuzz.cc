@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/text_utils.h"
 #include "values/integer_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

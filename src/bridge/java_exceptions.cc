@@ -1,6 +1,7 @@
 #include "bridge/java_exceptions.h"
 
 #include <cstring>
+#include <string>
 
 #include "bridge/class_cache.h"
 #include "bridge/java_strings.h"
@@ -329,8 +330,9 @@ void logStackTrace(JNIEnv* env, const char* heading, jthrowable throwable) {
     env->ExceptionClear();
     return;
   }
-  JavaUtf text(env, trace.get());
-  log(0, "%s\n%s", heading, text.c_str() != nullptr ? text.c_str() : "");
+  std::string text;
+  if (!javaStringToUtf8(env, trace.get(), &text, NulForm::kReplaced)) env->ExceptionClear();
+  log(0, "%s\n%s", heading, text.c_str());
 }
 
 }  // namespace tessary

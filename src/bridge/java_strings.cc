@@ -30,6 +30,11 @@ std::u16string utf8ToUtf16(const char* utf8, size_t length) {
   size_t i = 0;
   while (i < length) {
     unsigned char lead = p[i];
+    if (lead == 0xC0 && i + 1 < length && p[i + 1] == 0x80) {
+      out.push_back(0);
+      i += 2;
+      continue;
+    }
     int n = sequenceLength(lead);
     if (n == 1) {
       out.push_back(lead);
@@ -101,7 +106,7 @@ jobjectArray newJavaStringArray(JNIEnv* env, const char* const* list) {
   return array;
 }
 
-std::string utf16ToUtf8(const char16_t* text, size_t length) {
+std::string utf16ToUtf8(const char16_t* text, size_t length, NulForm nul) {
   std::string out;
   out.reserve(length + length / 2);
   for (size_t i = 0; i < length; ++i) {
@@ -111,6 +116,12 @@ std::string utf16ToUtf8(const char16_t* text, size_t length) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       ++i;
     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = kReplacement;
+    } else if (cp == 0) {
+      if (nul == NulForm::kTwoByte) {
+        out.append("\xC0\x80", 2);
+        continue;
+      }
       cp = kReplacement;
     }
     if (cp < 0x80) {
@@ -132,7 +143,7 @@ std::string utf16ToUtf8(const char16_t* text, size_t length) {
   return out;
 }
 
-bool javaStringToUtf8(JNIEnv* env, jstring text, std::string* out) {
+bool javaStringToUtf8(JNIEnv* env, jstring text, std::string* out, NulForm nul) {
   out->clear();
   if (text == nullptr) return false;
   jsize length = env->GetStringLength(text);
@@ -146,7 +157,7 @@ bool javaStringToUtf8(JNIEnv* env, jstring text, std::string* out) {
   }
   env->GetStringRegion(text, 0, length, reinterpret_cast<jchar*>(units));
   if (env->ExceptionCheck()) return false;
-  *out = utf16ToUtf8(units, static_cast<size_t>(length));
+  *out = utf16ToUtf8(units, static_cast<size_t>(length), nul);
   return true;
 }
 

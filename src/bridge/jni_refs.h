@@ -1,4 +1,4 @@
-// RAII holders for JNI references and strings.
+// RAII holder for JNI local references.
 #ifndef TESSARY_BRIDGE_JNI_REFS_H_
 #define TESSARY_BRIDGE_JNI_REFS_H_
 
@@ -27,25 +27,6 @@ class LocalRef {
  private:
   JNIEnv* _env;
   T _ref;
-};
-
-// The modified-UTF-8 bytes of a Java string, released with the holder.
-class JavaUtf {
- public:
-  JavaUtf(JNIEnv* env, jstring text)
-      : _env(env), _text(text), _chars(text != nullptr ? env->GetStringUTFChars(text, nullptr) : nullptr) {}
-  ~JavaUtf() {
-    if (_chars != nullptr) _env->ReleaseStringUTFChars(_text, _chars);
-  }
-  JavaUtf(const JavaUtf&) = delete;
-  JavaUtf& operator=(const JavaUtf&) = delete;
-
-  const char* c_str() const { return _chars; }
-
- private:
-  JNIEnv* _env;
-  jstring _text;
-  const char* _chars;
 };
 
 }  // namespace tessary

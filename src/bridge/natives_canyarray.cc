@@ -115,7 +115,7 @@ JNIEXPORT jint JNICALL Java_com_vesk_tessary_sel_CAnyArray_size(JNIEnv* env, job
 JNIEXPORT jstring JNICALL Java_com_vesk_tessary_sel_CAnyArray_toJSON(JNIEnv* env, jobject self) {
   return guardNative(env, jstring{}, [&]() -> jstring {
     AnyArray* array = cAnyArrayValue(env, self);
-    return array != nullptr ? takeJavaString(env, array->toString(nullptr)) : nullptr;
+    return array != nullptr ? takeJavaString(env, array->toJSON(nullptr)) : nullptr;
   });
 }
 

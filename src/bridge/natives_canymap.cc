@@ -172,7 +172,7 @@ JNIEXPORT jobjectArray JNICALL Java_com_vesk_tessary_sel_CAnyMap_getAttributeNam
 JNIEXPORT jstring JNICALL Java_com_vesk_tessary_sel_CAnyMap_toJSON(JNIEnv* env, jobject self) {
   return guardNative(env, jstring{}, [&]() -> jstring {
     Attributes* map = cAnyMapValue(env, self);
-    return map != nullptr ? takeJavaString(env, map->toString(nullptr)) : nullptr;
+    return map != nullptr ? takeJavaString(env, map->toJSON(nullptr)) : nullptr;
   });
 }
 

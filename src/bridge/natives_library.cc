@@ -2,9 +2,10 @@
 #include <jni.h>
 
 #include <iterator>
+#include <string>
 
 #include "bridge/class_cache.h"
-#include "bridge/jni_refs.h"
+#include "bridge/java_strings.h"
 #include "bridge/library_entry.h"
 #include "bridge/native_guard.h"
 #include "bridge/native_registry.h"
@@ -30,19 +31,22 @@ JNIEXPORT void JNICALL Java_com_vesk_tessary_TesLibrary_logToStdout(JNIEnv* env,
 
 JNIEXPORT void JNICALL Java_com_vesk_tessary_TesLibrary_setLog(JNIEnv* env, jclass, jstring path) {
   guardNative(env, [&] {
-    JavaUtf text(env, path);
-    if (path != nullptr && text.c_str() == nullptr) return;  // out of memory, already thrown
-    if (setLog(text.c_str()) != 0)
+    // Standard UTF-8, as file names are: the modified form would spell a
+    // character outside the BMP as a name no other program finds.
+    std::string text;
+    if (!javaStringToUtf8(env, path, &text) && path != nullptr) return;  // already thrown
+    const char* name = path != nullptr ? text.c_str() : nullptr;
+    if (setLog(name) != 0)
       log(_debug_java, kWarning, 0, 0, "Java: setLog: path longer than %d characters: %s",
-          kMaxLogPath, text.c_str());
+          kMaxLogPath, name);
   });
 }
 
 JNIEXPORT void JNICALL Java_com_vesk_tessary_TessaryImpl_log(JNIEnv* env, jobject, jstring text) {
   guardNative(env, [&] {
-    if (text == nullptr) return;
-    JavaUtf utf(env, text);
-    if (utf.c_str() != nullptr && *utf.c_str() != '\0') log(0, "%s", utf.c_str());
+    std::string utf8;
+    if (javaStringToUtf8(env, text, &utf8, NulForm::kReplaced) && !utf8.empty())
+      log(0, "%s", utf8.c_str());
   });
 }
 

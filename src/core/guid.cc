@@ -17,6 +17,7 @@
 
 #include "core/log.h"
 #include "core/critical_block.h"
+#include "core/text_utils.h"
 
 namespace tessary {
 
@@ -74,7 +75,7 @@ void makeUuidText(GuidState& state, char* out) {
     if (uuid_export(state.uuid, UUID_FMT_STR, &ptr, &len) == UUID_RC_OK &&
         strnlen(buf, sizeof buf) == kGuidLength) {
       for (int i = 0; i < kGuidLength; ++i)
-        out[i] = static_cast<char>(tolower(static_cast<unsigned char>(buf[i])));
+        out[i] = asciiLower(buf[i]);
       out[kGuidLength] = '\0';
       return;
     }

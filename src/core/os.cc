@@ -5,7 +5,6 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstddef>
@@ -13,6 +12,7 @@
 #include <cstring>
 
 #include "core/log.h"
+#include "core/text_utils.h"
 
 namespace tessary {
 
@@ -218,7 +218,7 @@ int s_gethostname(char* buf, size_t size) {
   if (gethostname(buf, size) != 0) buf[0] = '\0';
   buf[size - 1] = '\0';
   for (char* c = buf; *c != '\0'; ++c)
-    *c = static_cast<char>(tolower(static_cast<unsigned char>(*c)));
+    *c = asciiLower(*c);
   return 0;
 }
 

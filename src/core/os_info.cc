@@ -5,12 +5,12 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "core/os.h"
+#include "core/text_utils.h"
 
 namespace tessary {
 
@@ -82,7 +82,7 @@ int readBootTime(const char* procStat) {
   int boot = 0;
   while (readLine(f, line, sizeof line)) {
     if (strncmp(line, "btime ", 6) == 0) {
-      boot = static_cast<int>(strtol(line + 6, nullptr, 10));
+      boot = static_cast<int>(strtolC(line + 6, nullptr));
       break;
     }
   }
@@ -176,7 +176,7 @@ int s_getchroot(char* buf, size_t size, const char* dir, const char* name) {
   int rc = -1;
   while (readLine(f, line, sizeof line)) {
     const char* p = line;
-    while (isspace(static_cast<unsigned char>(*p))) ++p;
+    while (isAsciiSpace(*p)) ++p;
     if (*p == '\0' || *p == '#' || *p == '/') continue;
     const char* colon = strchr(p, ':');
     if (colon == nullptr) continue;
@@ -184,7 +184,7 @@ int s_getchroot(char* buf, size_t size, const char* dir, const char* name) {
     size_t nameLen = static_cast<size_t>(colon - p);
     if (nameLen > 79 || nameLen != strlen(name) || strncmp(p, name, nameLen) != 0) continue;
     const char* value = colon + 1;
-    while (isspace(static_cast<unsigned char>(*value)) && *value != '\n') ++value;
+    while (isAsciiSpace(*value) && *value != '\n') ++value;
     char copy[1024];
     copyCut(copy, sizeof copy, value);
     stripLineBreak(copy);

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <atomic>
-#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -12,12 +11,11 @@
 #include "core/log.h"
 #include "core/os.h"
 #include "core/critical_block.h"
+#include "core/text_utils.h"
 
 namespace tessary {
 
 namespace {
-
-bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
 // Reads one line without its line break ("\n" or "\r\n") into `line`. False at
 // the end of the file; `tooLong` when the line passed kMaxPropertyLine. A NUL
@@ -141,7 +139,7 @@ bool Properties::boolFromProperty(const char* key, const char* label, bool requi
 bool Properties::doubleFromProperty(const char* key, const char* label, bool required,
                                     double& out, double def) const {
   TES_PROPERTY_LOOKUP();
-  out = strtod(e->value.c_str(), nullptr);
+  out = strtodC(e->value.c_str(), nullptr);
   return true;
 }
 
@@ -162,7 +160,7 @@ bool Properties::load(const char* path, bool equalsMode) {
       return false;
     }
     size_t first = 0;
-    while (first < line.size() && isBlank(line[first])) ++first;
+    while (first < line.size() && isAsciiSpace(line[first])) ++first;
     if (first == line.size() || line[first] == '#') continue;
     size_t sep = line.find(separator);
     if (sep == std::string::npos) {
@@ -175,7 +173,7 @@ bool Properties::load(const char* path, bool equalsMode) {
       continue;
     }
     size_t value = sep + 1;
-    while (value < line.size() && isBlank(line[value])) ++value;
+    while (value < line.size() && isAsciiSpace(line[value])) ++value;
     setProperty(line.substr(0, sep).c_str(), line.c_str() + value, number);
   }
   return true;
@@ -184,7 +182,7 @@ bool Properties::load(const char* path, bool equalsMode) {
 bool isSecretPropertyKey(const char* key) {
   static const char* const kMarks[] = {"password", "passwd", "secret", "token"};
   std::string lower(key);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : lower) c = asciiLower(c);
   for (const char* mark : kMarks) {
     if (lower.find(mark) != std::string::npos) return true;
   }

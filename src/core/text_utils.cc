@@ -1,5 +1,7 @@
 #include "core/text_utils.h"
 
+#include <locale.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -12,6 +14,13 @@ namespace {
 constexpr char kHexDigits[] = "0123456789abcdef";
 constexpr int kRowBytes = 32;
 constexpr size_t kRowSize = kRowBytes * 4 + 1;
+
+// The C locale as an object of its own, for the *_l readers. glibc hands out
+// a static object for "C", so this cannot fail.
+locale_t cLocale() {
+  static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return locale;
+}
 
 bool isUnreserved(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
@@ -27,6 +36,10 @@ void trimNumeric(char* text) {
   size_t after = strlen(dot + 1);
   while (after > 1 && dot[after] == '0') dot[after--] = '\0';
 }
+
+double strtodC(const char* text, char** end) { return strtod_l(text, end, cLocale()); }
+
+long strtolC(const char* text, char** end) { return strtol_l(text, end, 10, cLocale()); }
 
 char* urlEncode(const char* text) {
   if (text == nullptr) text = "";

@@ -1,5 +1,6 @@
-// Text helpers: number trimming, URL encoding, hexadecimal dumps, MD5
-// digest text and ASCII case-insensitive equality.
+// Text helpers: number trimming and reading, URL encoding, hexadecimal
+// dumps, MD5 digest text and ASCII character classes. None of them depends
+// on the process locale.
 #ifndef TESSARY_CORE_TEXT_UTILS_H_
 #define TESSARY_CORE_TEXT_UTILS_H_
 
@@ -12,6 +13,21 @@ namespace tessary {
 // while more than one character follows the '.'. "1.000000" → "1.0",
 // "2.500000" → "2.5"; a text without '.' is left alone.
 void trimNumeric(char* text);
+
+// strtod and base-10 strtol as they read in the C locale, whatever locale the
+// process (or the Java VM hosting it) has set: "1.5" is one and a half under
+// a decimal comma too. Same syntax otherwise: leading white space, a sign,
+// hexadecimal, "inf" and "nan" for doubles, and *end after the longest
+// prefix that forms a number (at text when none does).
+double strtodC(const char* text, char** end);
+long strtolC(const char* text, char** end);
+
+// ASCII white space (space and \t through \r) and ASCII lower case: no
+// locale turns another byte into a space or 'I' into a dotless i.
+inline bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+inline char asciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // A new text (released with free): ASCII letters, digits and "-._~" copied, a
 // space as '+', every other byte as '%' and two lower-case hex digits.

@@ -8,6 +8,7 @@
 #include "core/text_utils.h"
 #include "mesg/object_types.h"
 #include "principal/principal.h"
+#include "values/text_sink.h"
 
 namespace tessary {
 
@@ -160,6 +161,8 @@ int Acl::isEqual(const Principal*, bool* out, const Translatable* other) const {
 }
 
 char* Acl::toString(Parser*) { return strdup(_text ? _text->c_str() : ""); }
+
+char* Acl::toJSON(Parser* parser) { return quotedText(toString(parser)); }
 
 int AclXlator(MessageBase* m, Translatable** obj, int mode) {
   if (mode == MessageBase::kModeWrite) {

@@ -43,6 +43,7 @@ class TES_HOST_API Acl : public Translatable {
   int isEqual(const Principal* principal, bool* out, const Translatable* other) const override;
   // The text ("" for none); a new string.
   char* toString(Parser* parser) override;
+  char* toJSON(Parser* parser) override;  // the text as a JSON string
 
  private:
   std::optional<std::string> _text;

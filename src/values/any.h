@@ -95,9 +95,9 @@ class Any : public Translatable {
   // Text forms (fresh heap text, or none).
   char* toString(Parser* parser) override;
   char* toJSON(Parser* parser) override;
-  // How a value is written: alone as text or as JSON, or as a member or
-  // element of a container, whose text is its JSON form: text form, but
-  // non-finite numbers as null.
+  // How a value is written: alone in the text form; as a member or element
+  // in a container's text form (non-finite numbers as null); in the JSON
+  // form, alone or inside a container.
   enum class TextForm { kText, kJson, kMember };
   // Appends the value's text to sink; false when the value has none.
   bool appendText(TextSink& sink, Parser* parser, TextForm form);

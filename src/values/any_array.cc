@@ -140,12 +140,13 @@ int AnyArray::getField(Parser* parser, Any** out, const char* name) const {
   return Translatable::getField(parser, out, name);
 }
 
-void AnyArray::appendText(TextSink& sink, Parser* parser) {
+void AnyArray::appendText(TextSink& sink, Parser* parser, bool json) {
+  const Any::TextForm form = json ? Any::TextForm::kJson : Any::TextForm::kMember;
   sink.appendLiteral("[ ");
   for (int i = 0; i < _count; ++i) {
     if (i > 0) sink.appendLiteral(", ");
     Any* element = _elements[i];
-    if (element == nullptr || !element->appendText(sink, parser, Any::TextForm::kMember)) sink.appendLiteral("null");
+    if (element == nullptr || !element->appendText(sink, parser, form)) sink.appendLiteral("null");
   }
   sink.appendLiteral(" ]");
 }
@@ -153,6 +154,12 @@ void AnyArray::appendText(TextSink& sink, Parser* parser) {
 char* AnyArray::toString(Parser* parser) {
   TextSink sink;
   appendText(sink, parser);
+  return sink.take();
+}
+
+char* AnyArray::toJSON(Parser* parser) {
+  TextSink sink;
+  appendText(sink, parser, true);
   return sink.take();
 }
 

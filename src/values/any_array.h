@@ -44,7 +44,9 @@ class AnyArray : public Translatable {
   int getField(Parser* parser, Any** out, const char* name) const override;
 
   char* toString(Parser* parser) override;
-  void appendText(TextSink& sink, Parser* parser);
+  char* toJSON(Parser* parser) override;
+  // The text form, or with json the JSON form, of the whole container.
+  void appendText(TextSink& sink, Parser* parser, bool json = false);
   int getObjectID() const override;
 
   static int liveArrays();

@@ -1,9 +1,8 @@
 // Typed conversions of values whose text was supplied with a declared subtype.
-#include <strings.h>
-
 #include <cstdlib>
 #include <cstring>
 
+#include "core/text_utils.h"
 #include "values/any.h"
 #include "values/any_array.h"
 #include "values/attributes.h"
@@ -85,7 +84,7 @@ bool Any::convertToBool(bool& out) const {
     return true;
   }
   if (const char* text = subtypeText(kMtsBoolText)) {
-    out = strcasecmp(text, "yes") == 0 || strcasecmp(text, "true") == 0 ||
+    out = equalsIgnoreCase(text, "yes") || equalsIgnoreCase(text, "true") ||
           std::strcmp(text, "1") == 0;
     return true;
   }

@@ -278,15 +278,15 @@ int Attributes::setArrayElement(Parser* parser, const Any* index, Any* value) {
 
 // ---- text forms
 
-void Attributes::appendText(TextSink& sink, Parser* parser) const {
+void Attributes::appendText(TextSink& sink, Parser* parser, bool json) const {
+  const Any::TextForm form = json ? Any::TextForm::kJson : Any::TextForm::kMember;
   sink.appendLiteral("{ ");
   for (const AttrList* e = _head; e != nullptr; e = e->_next) {
     if (e != _head) sink.appendLiteral(", ");
     sink.appendQuoted(e->_name);
     sink.appendLiteral(" : ");
     Any* v = e->_value;
-    if (v == nullptr || !v->appendText(sink, parser, Any::TextForm::kMember))
-      sink.appendLiteral("null");
+    if (v == nullptr || !v->appendText(sink, parser, form)) sink.appendLiteral("null");
     if (v == nullptr || v->getSubtype() == 0 ||
         (v->getType() == kAnyString && v->getSubtype() == kMtsPlainString))
       continue;
@@ -302,6 +302,12 @@ void Attributes::appendText(TextSink& sink, Parser* parser) const {
 char* Attributes::toString(Parser* parser) {
   TextSink sink;
   appendText(sink, parser);
+  return sink.take();
+}
+
+char* Attributes::toJSON(Parser* parser) {
+  TextSink sink;
+  appendText(sink, parser, true);
   return sink.take();
 }
 

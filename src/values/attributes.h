@@ -96,7 +96,9 @@ class Attributes : public Translatable {
   int setArrayElement(Parser* parser, const Any* index, Any* value) override;
 
   char* toString(Parser* parser) override;
-  void appendText(TextSink& sink, Parser* parser) const;
+  char* toJSON(Parser* parser) override;
+  // The text form, or with json the JSON form, of the whole container.
+  void appendText(TextSink& sink, Parser* parser, bool json = false) const;
   // name=value pairs joined by '&', URL-encoded; none for an empty map.
   char* toHTTPQuery() const;
   int getObjectID() const override;

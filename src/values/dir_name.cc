@@ -6,6 +6,7 @@
 
 #include "mesg/object_types.h"
 #include "values/string_builder.h"
+#include "values/text_sink.h"
 
 namespace tessary {
 
@@ -123,6 +124,8 @@ char* DirName::toString(Parser*) {
   }
   return out.take();
 }
+
+char* DirName::toJSON(Parser* parser) { return quotedText(toString(parser)); }
 
 int DirName::getObjectID() const { return OBJ_DIRNAME_ID; }
 

@@ -74,6 +74,7 @@ class DirName : public Translatable {
 
   // "//", "/" or nothing, then the components' texts separated by "/".
   char* toString(Parser* parser) override;
+  char* toJSON(Parser* parser) override;  // the text as a JSON string
   int getObjectID() const override;
   const char* getObjectName() const { return "com.vesk.DirName"; }
   int clone(const Principal* principal, Translatable** out) const override;

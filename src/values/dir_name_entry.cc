@@ -11,6 +11,7 @@
 #include "values/any.h"
 #include "values/obj_ref.h"
 #include "values/string_builder.h"
+#include "values/text_sink.h"
 
 namespace tessary {
 
@@ -322,6 +323,8 @@ char* DirNameEntry::toString(Parser*) {
   appendText(out);
   return out.take();
 }
+
+char* DirNameEntry::toJSON(Parser* parser) { return quotedText(toString(parser)); }
 
 int DirNameEntry::getObjectID() const { return OBJ_DIRNAMEENTRY_ID; }
 

@@ -127,6 +127,7 @@ class DirNameEntry : public Translatable {
   // expression class is written without its brackets; values that are not
   // plain strings are written as null.
   char* toString(Parser* parser) override;
+  char* toJSON(Parser* parser) override;  // the text as a JSON string
   void appendText(StringBuilder& out) const;
 
   int getObjectID() const override;

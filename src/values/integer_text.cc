@@ -1,21 +1,12 @@
 #include "values/integer_text.h"
 
-#include <clocale>
-#include <cstdlib>
-#include <locale.h>
-
 #include "core/hash.h"
+#include "core/text_utils.h"
 
 namespace tessary {
 
 namespace {
 
-locale_t cLocale() {
-  static locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  return locale;
-}
-
-bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 uint64_t suffixMultiplier(char c, bool wide) {
@@ -47,7 +38,7 @@ uint64_t suffixMultiplier(char c, bool wide) {
 bool parse(const char* text, bool wide, uint64_t* out) {
   if (text == nullptr) text = "";
   const char* p = text;
-  while (isSpace(*p)) ++p;
+  while (isAsciiSpace(*p)) ++p;
   bool negative = *p == '-';
   if (negative) ++p;
   const char* first = p;
@@ -65,13 +56,13 @@ bool parse(const char* text, bool wide, uint64_t* out) {
       p = end;
     }
   }
-  while (isSpace(*p)) ++p;
+  while (isAsciiSpace(*p)) ++p;
   uint64_t multiplier = 1;
   if (*p != '\0') {
     if (isDigit(*p)) return false;  // a digit is never a unit
     multiplier = suffixMultiplier(*p, wide);
     ++p;
-    while (isSpace(*p)) ++p;
+    while (isAsciiSpace(*p)) ++p;
     if (*p != '\0') return false;
   }
   uint64_t result = hasFraction ? truncateToUint64Bits(static_cast<double>(multiplier) * fraction)
@@ -96,9 +87,5 @@ bool parseInt64Text(const char* text, int64_t* out) {
   *out = static_cast<int64_t>(v);
   return true;
 }
-
-double strtodC(const char* text, char** end) { return strtod_l(text, end, cLocale()); }
-
-long strtolC(const char* text, char** end) { return strtol_l(text, end, 10, cLocale()); }
 
 }  // namespace tessary

@@ -16,11 +16,6 @@ namespace tessary {
 bool parseInt32Text(const char* text, int32_t* out);
 bool parseInt64Text(const char* text, int64_t* out);
 
-// The C library's number readers in the C locale, whatever the process
-// locale is: strtod and base-10 strtol.
-double strtodC(const char* text, char** end);
-long strtolC(const char* text, char** end);
-
 }  // namespace tessary
 
 #endif  // TESSARY_VALUES_INTEGER_TEXT_H_

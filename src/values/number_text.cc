@@ -1,5 +1,6 @@
 #include "values/number_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -39,6 +40,24 @@ int64_t floorDiv(int64_t a, int64_t b, int64_t* rem) {
   return q;
 }
 
+// Room for the shortest form of any double: sign, 17 digits, point, "e-308".
+constexpr int kMaxShortest = 32;
+
+template <class T>
+void appendShortest(TextSink& sink, T v) {
+  if (!std::isfinite(v)) {
+    sink.appendLiteral("null");
+    return;
+  }
+  char* out = sink.reserve(kMaxShortest + 2);
+  char* end = std::to_chars(out, out + kMaxShortest, v).ptr;
+  if (std::find_if(out, end, [](char c) { return c == '.' || c == 'e'; }) == end) {
+    *end++ = '.';
+    *end++ = '0';
+  }
+  sink.commit(static_cast<size_t>(end - out));
+}
+
 char* digits(char* out, int64_t v, int width) {
   for (int i = width - 1; i >= 0; --i) {
     out[i] = static_cast<char>('0' + v % 10);
@@ -75,6 +94,10 @@ void appendFixed(TextSink& sink, double v, bool json) {
   trimNumeric(out);
   sink.commit(std::strlen(out));
 }
+
+void appendJsonNumber(TextSink& sink, double v) { appendShortest(sink, v); }
+
+void appendJsonNumber(TextSink& sink, float v) { appendShortest(sink, v); }
 
 void appendUtcDate(TextSink& sink, int64_t millis) {
   int64_t ms;

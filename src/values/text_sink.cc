@@ -8,11 +8,13 @@ namespace tessary {
 namespace {
 
 // What each byte below 0x20, the quotation mark and the reverse solidus
-// become inside quotes; 0 for bytes that stay.
+// become inside quotes; 0 for bytes that stay. C0 is marked too: C0 80 is
+// how the library carries U+0000 (see bridge/java_strings.h).
 struct EscapeTable {
   char single[256] = {};
   constexpr EscapeTable() {
     for (int c = 0; c < 0x20; ++c) single[c] = 'u';
+    single[0xC0] = '0';
     single[0x08] = 'b';
     single[0x0C] = 'f';
     single[0x0A] = 'n';
@@ -47,6 +49,15 @@ void TextSink::appendQuoted(const char* text) {
     if (p != run) append(reinterpret_cast<const char*>(run), static_cast<size_t>(p - run));
     if (*p == 0) break;
     char e = kEscapes.single[*p];
+    if (e == '0') {
+      if (p[1] == 0x80) {
+        appendLiteral("\\u0000");
+        p += 2;
+      } else {
+        push(static_cast<char>(*p++));
+      }
+      continue;
+    }
     char* out = reserve(6);
     out[0] = '\\';
     out[1] = e;
@@ -75,6 +86,14 @@ char* TextSink::take() {
   _data = nullptr;
   _size = _capacity = 0;
   return out;
+}
+
+char* quotedText(char* text) {
+  if (text == nullptr) return nullptr;
+  TextSink sink;
+  sink.appendQuoted(text);
+  std::free(text);
+  return sink.take();
 }
 
 }  // namespace tessary

@@ -38,7 +38,8 @@ class TextSink {
   // Forgets the last n bytes.
   void drop(size_t n) { _size -= n; }
 
-  // Text in double quotes, escaped as JSON strings are.
+  // Text in double quotes, escaped as JSON strings are; C0 80 (the
+  // library's form of U+0000) is written \u0000.
   void appendQuoted(const char* text);
 
   size_t size() const { return _size; }
@@ -54,6 +55,11 @@ class TextSink {
   size_t _size = 0;
   size_t _capacity = 0;
 };
+
+// The JSON form of an object whose text form is plain text (a name, an ACL):
+// that text as a JSON string. Takes text (fresh heap text, freed here) and
+// returns fresh heap text; none for none.
+char* quotedText(char* text);
 
 }  // namespace tessary
 

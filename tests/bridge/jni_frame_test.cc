@@ -183,10 +183,33 @@ TEST_F(JniFrameTest, RegisteredNativesAreReachableFromJava) {
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
 }
 
+// Log files are UTF-8 that any reader takes: a character outside the BMP is
+// one four-byte sequence (not the VM's pair of three-byte ones), and NUL,
+// which a log line cannot hold, shows as U+FFFD.
+TEST_F(JniFrameTest, LogTextCrossesAsStandardUtf8) {
+  registerNativeMethods(env());
+  jobject instance = env()->AllocObject(javaCache().tessaryImpl);
+  jmethodID logMethod = env()->GetMethodID(javaCache().tessaryImpl, "log", "(Ljava/lang/String;)V");
+  const jchar units[] = {'<', 0xD83D, 0xDE00, 0, 0x00E9, '>'};
+  env()->CallVoidMethod(instance, logMethod, env()->NewString(units, 6));
+  ASSERT_FALSE(threw());
+  std::string text = logText();
+  EXPECT_NE(text.find(": <\xF0\x9F\x98\x80\xEF\xBF\xBD\xC3\xA9>\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("\xED\xA0"), std::string::npos) << text;
+}
+
 TEST_F(JniFrameTest, SetLogNativeRedirectsTheLog) {
   jclass lib = env()->FindClass("com/vesk/tessary/TesLibrary");
-  std::string other = (_dir / "other.log").string();
-  Java_com_vesk_tessary_TesLibrary_setLog(env(), lib, jstr(other.c_str()));
+  // The file gets the name Java itself knows it by (standard UTF-8).
+  std::string other = (_dir / "\xF0\x9F\x98\x80.log").string();
+  std::u16string name = u"/\U0001F600.log";
+  jstring dir = jstr(_dir.c_str());
+  jclass stringClass = env()->FindClass("java/lang/String");
+  jstring path = static_cast<jstring>(env()->CallObjectMethod(
+      dir, env()->GetMethodID(stringClass, "concat", "(Ljava/lang/String;)Ljava/lang/String;"),
+      env()->NewString(reinterpret_cast<const jchar*>(name.data()), static_cast<jsize>(name.size()))));
+  ASSERT_FALSE(threw());
+  Java_com_vesk_tessary_TesLibrary_setLog(env(), lib, path);
   registerNativeMethods(env());
   jobject instance = env()->AllocObject(javaCache().tessaryImpl);
   jmethodID logMethod = env()->GetMethodID(javaCache().tessaryImpl, "log", "(Ljava/lang/String;)V");

@@ -8,6 +8,7 @@
 #include "bridge/jvm_fixture.h"
 #include "bridge/native_registry.h"
 #include "core/properties.h"
+#include "support/comma_locale.h"
 
 namespace tessary::testing {
 namespace {
@@ -104,6 +105,17 @@ TEST_F(PropertiesNativesTest, ReadTypedValuesOfTheLoadedFile) {
   EXPECT_EQ(callString("empty", "x"), "");
   EXPECT_EQ(callString("absent", "x"), "x");
   EXPECT_EQ(callString(nullptr, "x"), "x");
+}
+
+// A Java program started under de_DE.UTF-8 reads the same numbers as one
+// started under C: the file's numbers are written with a period.
+TEST_F(PropertiesNativesTest, DoublesReadTheSameUnderAGermanLocale) {
+  load("d: 1.5\ne: -2.5e-3\nc: 1,5\n");
+  CommaDecimalLocale german;
+  ASSERT_EQ(german.error(), "");
+  EXPECT_EQ(callDouble("d", 0), 1.5);
+  EXPECT_EQ(callDouble("e", 0), -0.0025);
+  EXPECT_EQ(callDouble("c", 0), 1.0);  // the comma ends the number
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "bridge/native_registry.h"
 #include "bridge/value_peers.h"
 #include "jvm/jvm_environment.h"
+#include "support/json_check.h"
 #include "values/any.h"
 #include "values/any_array.h"
 #include "values/attributes.h"
@@ -94,6 +95,30 @@ class ValueNativesTest : public StartedLibraryTest {
   }
 
   std::string text(jobject s) { return str(static_cast<jstring>(s)); }
+  // toJSON of a peer; the test fails when a strict JSON parser refuses it.
+  std::string jsonOf(jobject peer) {
+    std::string out = text(obj(peer, "toJSON", "()Ljava/lang/String;"));
+    EXPECT_TRUE(isJson(out));
+    return out;
+  }
+  // A Java string of exactly these UTF-16 units, and the units of one.
+  jstring jtext(const std::u16string& units) {
+    return env()->NewString(reinterpret_cast<const jchar*>(units.data()),
+                            static_cast<jsize>(units.size()));
+  }
+  std::u16string units(jobject s) {
+    if (s == nullptr) return u"<null>";
+    auto text = static_cast<jstring>(s);
+    std::u16string out(static_cast<size_t>(env()->GetStringLength(text)), u'\0');
+    env()->GetStringRegion(text, 0, static_cast<jsize>(out.size()), reinterpret_cast<jchar*>(out.data()));
+    return out;
+  }
+  jobject createString(jstring text) {
+    jclass c = cls("com/vesk/tessary/sel/CAny");
+    return checked(env()->CallStaticObjectMethod(
+        c, env()->GetStaticMethodID(c, "createString", "(Ljava/lang/String;)Lcom/vesk/tessary/sel/CAny;"),
+        text));
+  }
   void close(jobject peer) { call(peer, "close", "()V"); }
 
   static int live() { return Any::liveValues() + Attributes::liveMaps() + AnyArray::liveArrays(); }
@@ -181,8 +206,8 @@ TEST_F(ValueNativesTest, SubtypesTravelThroughAttributes) {
   call(when, "setMtsType", "(I)V", 13);
   call(map, "setAttribute", "(Ljava/lang/String;Lcom/vesk/tessary/Any;I)V", jstr("when"), when, 0);
   ASSERT_EQ(thrown(), "");
-  EXPECT_EQ(text(obj(map, "toJSON", "()Ljava/lang/String;")),
-            "{ \"when\" : 1969-12-31T23:59:59.999Z, \"when_mts\" : 13, "
+  EXPECT_EQ(jsonOf(map),
+            "{ \"when\" : \"1969-12-31T23:59:59.999Z\", \"when_mts\" : 13, "
             "\"port\" : \"22\", \"port_mts\" : 6 }");
   EXPECT_EQ(i32(map, "getDisplayHint", "(Ljava/lang/String;)I", jstr("port")), 3);
 
@@ -242,13 +267,105 @@ TEST_F(ValueNativesTest, TextOutsideTheBmpCrossesBothWays) {
   close(map);
 }
 
+// U+0000 in Java text is neither cut nor lost on its way into a value and
+// back, through every door a Java string comes in by; inside, it is C0 80.
+TEST_F(ValueNativesTest, NulInJavaTextSurvivesTheRoundTrip) {
+  const std::u16string nul(u"a\0b", 3);
+  const std::string inside = "a\xC0\x80" "b";
+
+  jobject any = createString(jtext(nul));
+  ASSERT_EQ(thrown(), "");
+  Any* value = cAnyValue(env(), any);
+  ASSERT_NE(value, nullptr);
+  EXPECT_EQ(std::string(value->getText()), inside);
+  EXPECT_EQ(units(obj(any, "getString", "()Ljava/lang/String;")), nul);
+  EXPECT_EQ(jsonOf(any), "\"a\\u0000b\"");
+  close(any);
+
+  jobject map = newMap();
+  call(map, "setAttribute", "(Ljava/lang/String;Ljava/lang/String;I)V", jtext(nul), jtext(nul), 0);
+  auto names = static_cast<jobjectArray>(obj(map, "getAttributeNames", "()[Ljava/lang/String;"));
+  jobject name = env()->GetObjectArrayElement(names, 0);
+  EXPECT_EQ(units(name), nul);
+  jobject got = obj(map, "getAttribute", "(Ljava/lang/String;)Lcom/vesk/tessary/Any;", name);
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(units(obj(got, "getString", "()Ljava/lang/String;")), nul);
+  close(got);
+  close(map);
+
+  jobject tessary = make("com/vesk/tessary/TessaryImpl");
+  jobject sel = obj(tessary, "createAttributes", "()Lcom/vesk/tessary/Attributes;");
+  obj(sel, "put", "(Ljava/lang/String;Ljava/lang/Object;)Ljava/lang/Object;", jtext(u"k"), jtext(nul));
+  EXPECT_EQ(units(obj(sel, "get", "(Ljava/lang/Object;)Ljava/lang/Object;", jtext(u"k"))), nul);
+  EXPECT_EQ(units(obj(sel, "getStringAttribute", "(Ljava/lang/String;)Ljava/lang/String;", jtext(u"k"))),
+            nul);
+  EXPECT_TRUE(isJson(text(obj(sel, "toString", "()Ljava/lang/String;"))));
+  close(sel);
+  EXPECT_EQ(thrown(), "");
+}
+
+// Text that a peer sent with C0 80 reaches Java with U+0000 in its place;
+// other text from peers is unchanged.
+TEST_F(ValueNativesTest, PeerTextWithTheTwoByteNulReachesJavaAsNul) {
+  auto* map = new Attributes();
+  map->setAttribute("p", "x\xC0\x80y", 0);
+  map->setAttribute("q", "caf\xC3\xA9\xF0\x9F\x98\x80", 0);
+  jobject peer = makeCAnyMap(env(), map);
+  ASSERT_NE(peer, nullptr);
+  jobject p = obj(peer, "getAttribute", "(Ljava/lang/String;)Lcom/vesk/tessary/Any;", jtext(u"p"));
+  EXPECT_EQ(units(obj(p, "getString", "()Ljava/lang/String;")), std::u16string(u"x\0y", 3));
+  jobject q = obj(peer, "getAttribute", "(Ljava/lang/String;)Lcom/vesk/tessary/Any;", jtext(u"q"));
+  EXPECT_EQ(units(obj(q, "getString", "()Ljava/lang/String;")), u"caf\u00E9\U0001F600");
+  for (jobject o : {p, q, peer}) close(o);
+  EXPECT_EQ(thrown(), "");
+}
+
+// What Java gets from toJSON is JSON that keeps the value: quoted dates,
+// doubles in full, no undefined and no bare NaN, from all three peers.
+TEST_F(ValueNativesTest, ToJsonGivesJsonThatKeepsTheValue) {
+  jobject map = newMap();
+  call(map, "setAttribute", "(Ljava/lang/String;DI)V", jstr("third"), 1.0 / 3, 0);
+  call(map, "setAttribute", "(Ljava/lang/String;DI)V", jstr("tiny"), 1e-7, 0);
+  call(map, "setAttribute", "(Ljava/lang/String;FI)V", jstr("f"), 0.1f, 0);
+  call(map, "setAttribute", "(Ljava/lang/String;DI)V", jstr("nan"), std::nan(""), 0);
+  jobject when = make("com/vesk/tessary/Attribute", "(J)V", jlong{0});
+  call(when, "setMtsType", "(I)V", 13);
+  call(map, "setAttribute", "(Ljava/lang/String;Lcom/vesk/tessary/Any;I)V", jstr("v"), when, 0);
+  ASSERT_EQ(thrown(), "");
+  rapidjson::Document doc = parseJson(jsonOf(map));
+  ASSERT_TRUE(doc.IsObject());
+  EXPECT_EQ(doc["third"].GetDouble(), 1.0 / 3);
+  EXPECT_EQ(doc["tiny"].GetDouble(), 1e-7);
+  EXPECT_EQ(static_cast<float>(doc["f"].GetDouble()), 0.1f);
+  EXPECT_TRUE(doc["nan"].IsNull());
+  EXPECT_STREQ(doc["v"].GetString(), "1970-01-01T00:00:00.000Z");
+  EXPECT_EQ(doc["v_mts"].GetInt(), 13);
+
+  jobject v = obj(map, "getAttribute", "(Ljava/lang/String;)Lcom/vesk/tessary/Any;", jstr("v"));
+  EXPECT_EQ(jsonOf(v), "\"1970-01-01T00:00:00.000Z\"");
+  jobject tiny = obj(map, "getAttribute", "(Ljava/lang/String;)Lcom/vesk/tessary/Any;", jstr("tiny"));
+  EXPECT_EQ(jsonOf(tiny), "1e-07");
+
+  jobject array = newArray();
+  call(array, "add", "(Lcom/vesk/tessary/Any;)Z", v);
+  call(array, "add", "(Lcom/vesk/tessary/Any;)Z", tiny);
+  EXPECT_EQ(jsonOf(array), "[ \"1970-01-01T00:00:00.000Z\", 1e-07 ]");
+  // The script map's toString stays the text form.
+  jobject tessary = make("com/vesk/tessary/TessaryImpl");
+  jobject sel = obj(tessary, "createAttributes", "()Lcom/vesk/tessary/Attributes;");
+  call(sel, "setAttribute", "(Ljava/lang/String;D)V", jstr("tiny"), 1e-7);
+  EXPECT_EQ(text(obj(sel, "toString", "()Ljava/lang/String;")), "{ \"tiny\" : 0.0 }");
+  for (jobject o : {sel, array, tiny, v, map}) close(o);
+  EXPECT_EQ(thrown(), "");
+}
+
 TEST_F(ValueNativesTest, PeersShareTheValuesTheyReach) {
   int before = live();
   jobject map = newMap();
   call(map, "setAttribute", "(Ljava/lang/String;II)V", jstr("n"), 5, 0);
   jobject any = obj(map, "getAttribute", "(Ljava/lang/String;)Lcom/vesk/tessary/Any;", jstr("n"));
   call(any, "clear", "()V");
-  EXPECT_EQ(text(obj(map, "toJSON", "()Ljava/lang/String;")), "{ \"n\" : null }");
+  EXPECT_EQ(jsonOf(map), "{ \"n\" : null }");
   close(map);
   EXPECT_EQ(z(any, "isNull", "()Z"), JNI_TRUE);  // the value outlives the map
   close(any);
@@ -265,7 +382,7 @@ TEST_F(ValueNativesTest, PeersShareTheValuesTheyReach) {
   ASSERT_NE(old, nullptr);
   close(array);
   EXPECT_EQ(text(obj(old, "getString", "()Ljava/lang/String;")), "first");
-  EXPECT_EQ(text(obj(first, "toJSON", "()Ljava/lang/String;")), "\"first\"");
+  EXPECT_EQ(jsonOf(first), "\"first\"");
   close(old);
   close(first);
 
@@ -273,7 +390,7 @@ TEST_F(ValueNativesTest, PeersShareTheValuesTheyReach) {
   jobject inner = newArray();
   call(nested, "setAttribute", "(Ljava/lang/String;Lcom/vesk/tessary/sel/CAnyArray;)V", jstr("a"), inner);
   call(inner, "add", "(Lcom/vesk/tessary/sel/CAnyArray;)V", nullptr);
-  EXPECT_EQ(text(obj(nested, "toJSON", "()Ljava/lang/String;")), "{ \"a\" : [ null ] }");
+  EXPECT_EQ(jsonOf(nested), "{ \"a\" : [ null ] }");
   jobject ref = obj(nested, "getAttribute", "(Ljava/lang/String;)Lcom/vesk/tessary/Any;", jstr("a"));
   jobject shared = obj(ref, "getArray", "()Lcom/vesk/tessary/AnyArray;");
   EXPECT_EQ(z(shared, "equals", "(Ljava/lang/Object;)Z", inner), JNI_TRUE);
@@ -300,7 +417,7 @@ TEST_F(ValueNativesTest, ArraysRefuseIndexesOutsideThem) {
     EXPECT_EQ(thrown(), "");
   }
   EXPECT_EQ(i32(array, "size", "()I"), 1);
-  EXPECT_EQ(text(obj(array, "toJSON", "()Ljava/lang/String;")), "[ null ]");
+  EXPECT_EQ(jsonOf(array), "[ null ]");
   close(array);
 }
 
@@ -337,7 +454,7 @@ TEST_F(ValueNativesTest, NoLeakNoDoubleFreeOverManyCyclesAndThreads) {
     testVm()->DetachCurrentThread();
   });
   closer.join();
-  EXPECT_EQ(text(obj(keep, "toJSON", "()Ljava/lang/String;")), "{ \"m\" : { \"i\" : 399 } }");
+  EXPECT_EQ(jsonOf(keep), "{ \"m\" : { \"i\" : 399 } }");
   close(keep);
   (void)kept;
   EXPECT_EQ(live(), before);
@@ -350,7 +467,7 @@ TEST_F(ValueNativesTest, MapsCopyCompareClearAndQuery) {
   call(map, "setAttribute", "(Ljava/lang/String;II)V", jstr("n"), 5, 0);
   EXPECT_EQ(text(obj(map, "toHTTPQuery", "()Ljava/lang/String;")), "n=5&q=a+b");
   jobject copy = obj(map, "clone", "()Ljava/lang/Object;");
-  EXPECT_EQ(text(obj(copy, "toJSON", "()Ljava/lang/String;")), "{ \"q\" : \"a b\", \"n\" : 5 }");
+  EXPECT_EQ(jsonOf(copy), "{ \"q\" : \"a b\", \"n\" : 5 }");
   EXPECT_EQ(z(map, "equals", "(Ljava/lang/Object;)Z", copy), JNI_TRUE);
   EXPECT_EQ(z(map, "equals", "(Ljava/lang/Object;)Z", nullptr), JNI_FALSE);
   call(copy, "clear", "()V");

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "core/log.h"
-#include "core/scratch_dir.h"
+#include "support/scratch_dir.h"
 
 namespace tessary {
 namespace {

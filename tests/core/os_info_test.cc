@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/os.h"
-#include "core/scratch_dir.h"
+#include "support/scratch_dir.h"
 
 namespace tessary {
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "core/log.h"
-#include "core/scratch_dir.h"
+#include "support/scratch_dir.h"
 
 namespace tessary {
 namespace {

@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -17,7 +20,8 @@
 
 #include "core/log.h"
 #include "core/os.h"
-#include "core/scratch_dir.h"
+#include "support/scratch_dir.h"
+#include "support/comma_locale.h"
 
 namespace tessary {
 namespace {
@@ -355,6 +359,37 @@ TEST_F(ProcessPropertiesTest, LoadAppliesThresholdsAndSettings) {
     EXPECT_NE(log.find(text), std::string::npos) << text << "\n" << log;
   }
   EXPECT_EQ(log.find("s3cr3t"), std::string::npos);
+}
+
+// A host or a Java VM started under a German locale must read "1.5" as one
+// and a half: numbers in the file are written with a period, whatever the
+// locale. Everything else strtod accepts reads as it does in the C locale.
+TEST_F(ProcessPropertiesTest, DoublesReadTheSameUnderADecimalComma) {
+  const struct {
+    const char* text;
+    double expected;
+  } cases[] = {
+      {"1.5", 1.5},       {"-2e3", -2000},   {"2.5e-3", 0.0025}, {".5", 0.5},
+      {"1.5 ", 1.5},      {"1,5", 1},        {"0x1.8p1", 3},     {"inf", INFINITY},
+      {"abc", 0},         {"", 0},           {"1e400", HUGE_VAL},
+  };
+  std::string file;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    file += "d" + std::to_string(i) + ": " + cases[i].text + "\n";
+  writeFile(file, 1000, 0);
+  ASSERT_TRUE(s_testTessaryProperties(false, nullptr));
+  for (bool comma : {false, true}) {
+    std::unique_ptr<testing::CommaDecimalLocale> german;
+    if (comma) {
+      german = std::make_unique<testing::CommaDecimalLocale>();
+      ASSERT_EQ(german->error(), "");
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      std::string key = "d" + std::to_string(i);
+      EXPECT_EQ(s_getDoubleProperty(key.c_str(), -7), cases[i].expected)
+          << "'" << cases[i].text << "'" << (comma ? " under a decimal comma" : "");
+    }
+  }
 }
 
 TEST_F(ProcessPropertiesTest, ReReadsOnlyWhenTheFileChanged) {

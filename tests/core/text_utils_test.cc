@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/log.h"
-#include "core/scratch_dir.h"
+#include "support/scratch_dir.h"
 
 namespace tessary {
 namespace {

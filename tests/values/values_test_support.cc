@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "support/json_check.h"
+
 namespace tessary::testing {
 
 std::string taken(char* text) {
@@ -12,7 +14,11 @@ std::string taken(char* text) {
 }
 
 std::string text(Translatable& t) { return taken(t.toString(nullptr)); }
-std::string json(Any& v) { return taken(v.toJSON(nullptr)); }
+std::string json(Translatable& t) {
+  std::string out = taken(t.toJSON(nullptr));
+  EXPECT_TRUE(isJson(out));
+  return out;
+}
 
 Bytes encode(int type, const Translatable* obj) {
   Message m(1);

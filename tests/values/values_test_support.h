@@ -28,7 +28,8 @@ class ValuesTest : public ::testing::Test {
 // A fresh heap text as a string; "<none>" for none.
 std::string taken(char* text);
 std::string text(Translatable& t);
-std::string json(Any& v);
+// The JSON form; the test fails when a strict JSON parser refuses it.
+std::string json(Translatable& t);
 
 // The payload bytes of one object written with writeObject.
 Bytes encode(int type, const Translatable* obj);

@@ -1,7 +1,7 @@
 // A directory of its own for one test, removed with everything in it when the
 // test ends; and the fixture that gives each test of a suite one.
-#ifndef TESSARY_TESTS_CORE_SCRATCH_DIR_H_
-#define TESSARY_TESTS_CORE_SCRATCH_DIR_H_
+#ifndef TESSARY_TESTS_SUPPORT_SCRATCH_DIR_H_
+#define TESSARY_TESTS_SUPPORT_SCRATCH_DIR_H_
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -61,4 +61,4 @@ class ScratchDirTest : public ::testing::Test {
 
 }  // namespace tessary::testing
 
-#endif  // TESSARY_TESTS_CORE_SCRATCH_DIR_H_
+#endif  // TESSARY_TESTS_SUPPORT_SCRATCH_DIR_H_

@@ -12,7 +12,6 @@ namespace tessary {
 class Any;
 class AnyArray;
 class Attributes;
-class ObjRef;
 class Translatable;
 
 // Deletes the handle behind a value given to close(J); 0 does nothing.

@@ -87,13 +87,13 @@ class Any : public Translatable {
   // The object of a reference, array or object value, decoding encoded bytes
   // first; false for every other value and when decoding fails.
   bool getObject(Translatable** out) const;
-  // The object of the given object id that the value holds directly or
-  // behind a reference (decoded first); none for every other value.
-  Translatable* getObjectOf(int objectId) const;
   // The same, but the object leaves the value: encoded bytes are decoded into
   // the caller's hands (the bytes stay); a held object is taken out when the
   // value is its only holder.
   bool takeObject(Translatable** out);
+  // The object of the given object id that the value holds directly or
+  // behind a reference (decoded first); none for every other value.
+  Translatable* getObjectOf(int objectId) const;
 
   // Text forms (fresh heap text, or none).
   char* toString(Parser* parser) override;

@@ -1,7 +1,10 @@
 // The process-wide cache of Java classes, methods and fields.
 //
-// Filled once by the start call on the thread that makes it, before any other
-// native runs; read without a lock afterwards. Nothing in it is ever released.
+// Filled once, by one function on the first Java thread that asks for it
+// (the start call, or a native that runs before it), and read without a lock
+// afterwards. Class members are global references; nothing is ever released.
+// Each family says whether every one of its members was found: a missing
+// optional member disables the family that needs it and nothing else.
 #ifndef TESSARY_BRIDGE_CLASS_CACHE_H_
 #define TESSARY_BRIDGE_CLASS_CACHE_H_
 
@@ -11,11 +14,12 @@
 
 namespace tessary {
 
-struct JavaCache {
-  // Framework classes (global references).
+// The framework's own classes. Those the start checks end the process when
+// missing; the rest are optional.
+struct FrameworkClasses {
   jclass frameworkHelper = nullptr;
   jclass acl = nullptr;
-  jclass timeHelper = nullptr;
+  jclass timeHelper = nullptr;  // TessaryImpl$TimeHelper
   jclass attribute = nullptr;
   jclass selMapCImpl = nullptr;
   jclass attributes = nullptr;
@@ -34,41 +38,11 @@ struct JavaCache {
   jclass directoryObject = nullptr;
   jclass alert = nullptr;
   jclass alertListener = nullptr;
-  jclass abstractVariableSet = nullptr;
-  jclass cAny = nullptr;
-  jclass cAnyMap = nullptr;
-  jclass cAnyArray = nullptr;
-  jclass typeException = nullptr;
-  jclass invocationHelper = nullptr;
   jclass assetData = nullptr;
   jclass alertFactory = nullptr;
   jclass monitorAlert = nullptr;
-  jclass selResult = nullptr;
-  jclass selError = nullptr;
-  jclass selParser = nullptr;
-  jclass selLocation = nullptr;
-  jclass cVariableSet = nullptr;
-  jclass multiTypeString = nullptr;
-  jclass selStrings = nullptr;
 
-  // Java platform classes.
-  jclass date = nullptr;
-  jclass logFactory = nullptr;
-  jclass commonsLog = nullptr;
-  jclass reflectField = nullptr;
-  jclass reflectModifier = nullptr;
-  jclass object = nullptr;
-  jclass arrayList = nullptr;
-  jclass javaClass = nullptr;
-  jclass integer = nullptr;
-  jclass longClass = nullptr;
-  jclass floatClass = nullptr;
-  jclass doubleClass = nullptr;
-  jclass string = nullptr;
-  jclass boolean = nullptr;
-  jclass serializable = nullptr;
-
-  // TessaryImpl$TimeHelper fields.
+  // TessaryImpl$TimeHelper.
   jfieldID timeHour = nullptr, timeMin = nullptr, timeSec = nullptr, timeYear = nullptr,
            timeMon = nullptr, timeDay = nullptr, timeDow = nullptr, timeOfs = nullptr,
            timeWall = nullptr;
@@ -78,16 +52,28 @@ struct JavaCache {
   jmethodID buildTime = nullptr;
   // The java.lang.reflect.Field of Acl.encodedAcl (global reference).
   jobject aclEncodedField = nullptr;
+  jmethodID futureFireListener = nullptr;
+  jfieldID monitorAlertNativePtr = nullptr;
+  bool complete = false;
+};
 
-  // java.util.Date.
+// Java platform classes: dates, the logger, reflection and the boxes.
+struct PlatformClasses {
+  jclass date = nullptr;
   jmethodID dateGetTime = nullptr;
   jmethodID dateInit = nullptr;
 
   // The commons-logging logger that reports exceptions of Java callbacks.
+  jclass logFactory = nullptr;
+  jclass commonsLog = nullptr;
   jobject javaLogger = nullptr;
   jmethodID logError = nullptr;
 
   // Reflection.
+  jclass reflectField = nullptr;
+  jclass reflectModifier = nullptr;
+  jclass object = nullptr;
+  jclass javaClass = nullptr;
   jmethodID classGetName = nullptr;
   jmethodID classIsPrimitive = nullptr;
   jmethodID classGetDeclaredFields = nullptr;
@@ -102,31 +88,125 @@ struct JavaCache {
   jclass primitiveInt = nullptr, primitiveLong = nullptr, primitiveFloat = nullptr,
          primitiveDouble = nullptr;
 
-  // Script bindings.
-  jmethodID invocationInvoke = nullptr;
-  jmethodID invocationConstruct = nullptr;
-  jmethodID futureFireListener = nullptr;
+  // Boxes and strings.
+  jclass integer = nullptr;
+  jclass longClass = nullptr;
+  jclass floatClass = nullptr;
+  jclass doubleClass = nullptr;
+  jclass string = nullptr;
+  jclass boolean = nullptr;
   jmethodID intValue = nullptr, longValue = nullptr, doubleValue = nullptr, floatValue = nullptr,
             booleanValue = nullptr;
-  jfieldID monitorAlertNativePtr = nullptr;
+
+  jclass serializable = nullptr;
+  jclass arrayList = nullptr;
+  jmethodID arrayListInit = nullptr, arrayListAdd = nullptr;
+  bool complete = false;
+};
+
+// The expression language's Java bindings.
+struct ScriptClasses {
+  jclass abstractVariableSet = nullptr;
+  jclass invocationHelper = nullptr;
+  jmethodID invocationInvoke = nullptr;
+  jmethodID invocationConstruct = nullptr;
+  jclass selResult = nullptr;
+  jclass selError = nullptr;
+  jclass selParser = nullptr;
+  jclass selLocation = nullptr;
+  jclass cVariableSet = nullptr;
+  jclass multiTypeString = nullptr;
+  jclass selStrings = nullptr;
   jmethodID resultInit = nullptr;
   jfieldID parserNativePtr = nullptr, parserNativePtrTraceout = nullptr,
            parserNativePtrStdout = nullptr;
   jmethodID errorInit = nullptr;
   jmethodID locationInit = nullptr;
   jmethodID mtsGetType = nullptr, mtsGetValue = nullptr;
+  bool complete = false;
+};
 
-  // Value peers.
+// What the value conversions and the value peers' natives use.
+struct ValueMembers {
+  // The peers: CAny, CAnyMap, CAnyArray, SelMapCImpl and CObjRef.
+  jclass cAny = nullptr, cAnyMap = nullptr, cAnyArray = nullptr;
   jfieldID cAnyNativePtr = nullptr, cAnyMapNativePtr = nullptr, cAnyArrayNativePtr = nullptr;
   jmethodID cAnyInit = nullptr, cAnyMapInit = nullptr, cAnyArrayInit = nullptr;
+  jfieldID selMapNativePtr = nullptr;
+  jmethodID selMapInit = nullptr;
+  jclass cObjRef = nullptr;
+  jfieldID cObjRefNativePtr = nullptr;
+  jmethodID cObjRefInit = nullptr;
+  jclass typeException = nullptr;
   jmethodID typeExceptionInit = nullptr;
+
+  // com.vesk.tessary.Attribute.
   jmethodID attrGetType = nullptr, attrGetMtsType = nullptr, attrSetMtsType = nullptr,
             attrGetInt32 = nullptr, attrGetInt64 = nullptr, attrGetFloat = nullptr,
             attrGetDouble = nullptr, attrGetString = nullptr, attrGetBoolean = nullptr;
-  jmethodID arrayListInit = nullptr, arrayListAdd = nullptr;
+  jmethodID attrInitZ = nullptr, attrInitI = nullptr, attrInitJ = nullptr, attrInitF = nullptr,
+            attrInitD = nullptr, attrInitString = nullptr, attrInitObject = nullptr;
+  jmethodID attrGetObject = nullptr;
+  // com.vesk.tessary.Attributes.
+  jmethodID attributesInit = nullptr, attributesSet = nullptr, attributesNames = nullptr,
+            attributesGet = nullptr;
+  // com.vesk.tessary.AttributeArray.
+  jclass attributeArray = nullptr;
+  jmethodID attributeArrayInit = nullptr, attributeArrayAdd = nullptr;
+  // com.vesk.tessary.Acl.
+  jmethodID aclInit = nullptr;
+  // Boxing.
+  jmethodID booleanOf = nullptr, integerOf = nullptr, longOf = nullptr, floatOf = nullptr,
+            doubleOf = nullptr;
+  // Java serialisation.
+  jclass byteArrayOutputStream = nullptr, objectOutputStream = nullptr,
+         byteArrayInputStream = nullptr, specialInputStream = nullptr;
+  jmethodID baosInit = nullptr, baosToByteArray = nullptr, oosInit = nullptr,
+            oosWriteObject = nullptr, oosFlush = nullptr, baisInit = nullptr, sisInit = nullptr,
+            sisReadObject = nullptr;
+  // Kinds of Java objects.
+  jclass abstractList = nullptr, abstractMap = nullptr;
+  jmethodID listSize = nullptr, listGet = nullptr;  // java.util.List
+  jmethodID classIsArray = nullptr;
+  bool complete = false;
 };
 
-// The cache; valid after findCommonClassesAndMethods.
+// DirName and DirNameEntry.
+struct NameMembers {
+  jmethodID nameInit = nullptr, nameSetLeadingSlash = nullptr,
+            nameSetDomainLeadingSlash = nullptr, nameAppend = nullptr, nameToString = nullptr;
+  jmethodID entryInit = nullptr, entrySetClassname = nullptr,
+            entrySetClassnameExpression = nullptr, entrySetAttribute = nullptr,
+            entrySetAttributeExpression = nullptr, entryGetClassname = nullptr,
+            entryIsClassExpression = nullptr, entryGetAttributeNames = nullptr,
+            entryIsAttributeExpression = nullptr, entryGetStringAttribute = nullptr,
+            entryGetAttribute = nullptr;
+  bool complete = false;
+};
+
+// Principal.
+struct PrincipalMembers {
+  jfieldID nativePtr = nullptr;  // long
+  jmethodID init = nullptr;      // (JZ)V
+  jmethodID toString = nullptr;  // java.lang.Object.toString
+  bool complete = false;
+};
+
+struct JavaCache {
+  FrameworkClasses framework;
+  PlatformClasses platform;
+  ScriptClasses script;
+  ValueMembers values;
+  NameMembers names;
+  PrincipalMembers principal;
+};
+
+// The cache, filled first on env's thread when nothing has filled it yet.
+// Natives reach the cache through this: one that runs before the start then
+// works as it does after it.
+const JavaCache& javaCache(JNIEnv* env);
+// The cache for code that runs after the start (or after a javaCache(env));
+// every member is null before.
 const JavaCache& javaCache();
 bool javaCacheReady();
 
@@ -141,8 +221,8 @@ jclass findDecodeClass(JNIEnv* env, int typeCode);
 }  // namespace tessary
 
 extern "C" {
-// Fills the cache, then starts the Java helper thread. Ends the process when a
-// core class is missing.
+// Fills the cache unless it is filled already. Ends the process when a class
+// the start checks is missing.
 TESSARY_EXPORT void findCommonClassesAndMethods(JNIEnv* env);
 }
 

@@ -104,7 +104,7 @@ jobject withCodeAndText(JNIEnv* env, jclass cls, int code, const char* text) {
 }
 
 jobject cachedDirectoryException(JNIEnv* env, int code, const char* text) {
-  jclass cls = javaCache().directoryException;
+  jclass cls = javaCache(env).framework.directoryException;
   if (cls == nullptr) return nullptr;
   return withCodeAndText(env, cls, code, text);
 }
@@ -194,12 +194,12 @@ jobject remoteJavaException(JNIEnv* env, int length, const char* data) {
 }
 
 bool isDirectoryException(JNIEnv* env, jthrowable t) {
-  jclass cls = javaCache().directoryException;
+  jclass cls = javaCache(env).framework.directoryException;
   return cls != nullptr && env->IsInstanceOf(t, cls);
 }
 
 void reportThroughJavaLogger(JNIEnv* env, const char* message, jthrowable t) {
-  const JavaCache& c = javaCache();
+  const PlatformClasses& c = javaCache(env).platform;
   if (c.javaLogger == nullptr || c.logError == nullptr) {
     log(_debug_java, kError, 0, 0, "%s", message);
     return;
@@ -216,7 +216,8 @@ int takeAndReport(JNIEnv* env, const char* message) {
   env->ExceptionClear();
   reportThroughJavaLogger(env, message, t.get());
   if (!isDirectoryException(env, t.get())) return kErrUnexpectedJavaException;
-  jmethodID getErrorCode = env->GetMethodID(javaCache().directoryException, "getErrorCode", "()I");
+  jmethodID getErrorCode =
+      env->GetMethodID(javaCache(env).framework.directoryException, "getErrorCode", "()I");
   if (getErrorCode == nullptr) {
     env->ExceptionClear();
     return kErrUnexpectedJavaException;
@@ -269,7 +270,7 @@ int tesTestException(JNIEnv* env, const char* file, int line) {
   int code = 0;
   if (isDirectoryException(env, t.get())) {
     jmethodID getErrorCode =
-        env->GetMethodID(javaCache().directoryException, "getErrorCode", "()I");
+        env->GetMethodID(javaCache(env).framework.directoryException, "getErrorCode", "()I");
     if (getErrorCode == nullptr || env->ExceptionCheck()) {
       env->ExceptionClear();
       log(_debug_java, kError, 0, 0, "Exception occurred trying to get error code. Will continue");

@@ -23,12 +23,12 @@ class JavaLookup {
   // The value of a static int field, or 0 (logged).
   jint staticInt(jclass cls, const char* name);
 
+  // A global reference to the class, or null with the exception still
+  // pending (not logged).
+  jclass findGlobal(const char* name);
+
   bool complete() const { return _complete; }
   JNIEnv* env() const { return _env; }
-
- protected:
-  // A global reference to the class, or null with the exception still pending.
-  jclass findGlobal(const char* name);
 
  private:
   void missing(const char* kind, const char* name, const char* sig);

@@ -1,12 +1,10 @@
 #include "bridge/name_conversion.h"
 
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "bridge/class_cache.h"
 #include "bridge/java_exceptions.h"
-#include "bridge/java_lookup.h"
 #include "bridge/java_strings.h"
 #include "bridge/jni_refs.h"
 #include "bridge/local_frame.h"
@@ -20,51 +18,6 @@ namespace tessary {
 
 namespace {
 
-
-struct NameClasses {
-  jmethodID nameInit, nameSetLeadingSlash, nameSetDomainLeadingSlash, nameAppend, nameToString;
-  jmethodID entryInit, entrySetClassname, entrySetClassnameExpression, entrySetAttribute,
-      entrySetAttributeExpression, entryGetClassname, entryIsClassExpression,
-      entryGetAttributeNames, entryIsAttributeExpression, entryGetStringAttribute,
-      entryGetAttribute;
-  bool complete;
-};
-
-const NameClasses& nameClasses(JNIEnv* env) {
-  static NameClasses k;
-  static std::once_flag once;
-  std::call_once(once, [env] {
-    findCommonClassesAndMethods(env);
-    const JavaCache& c = javaCache();
-    JavaLookup f(env, "name classes");
-    k.nameInit = f.method(c.dirName, "<init>", "()V");
-    k.nameSetLeadingSlash = f.method(c.dirName, "setLeadingSlash", "(Z)V");
-    k.nameSetDomainLeadingSlash = f.method(c.dirName, "setDomainLeadingSlash", "(Z)V");
-    k.nameAppend = f.method(c.dirName, "append", "(Lcom/vesk/tessary/DirNameEntry;)V");
-    k.nameToString = f.method(c.dirName, "toString", "()Ljava/lang/String;");
-    k.entryInit = f.method(c.dirNameEntry, "<init>", "()V");
-    k.entrySetClassname = f.method(c.dirNameEntry, "setClassname", "(Ljava/lang/String;)V");
-    k.entrySetClassnameExpression =
-        f.method(c.dirNameEntry, "setClassnameExpression", "(Ljava/lang/String;)V");
-    k.entrySetAttribute = f.method(c.dirNameEntry, "setAttribute",
-                                   "(Ljava/lang/String;Lcom/vesk/tessary/Attribute;)V");
-    k.entrySetAttributeExpression = f.method(c.dirNameEntry, "setAttributeExpression",
-                                             "(Ljava/lang/String;Ljava/lang/String;)V");
-    k.entryGetClassname = f.method(c.dirNameEntry, "getClassname", "()Ljava/lang/String;");
-    k.entryIsClassExpression = f.method(c.dirNameEntry, "isClassExpression", "()Z");
-    k.entryGetAttributeNames =
-        f.method(c.dirNameEntry, "getAttributeNames", "()[Ljava/lang/String;");
-    k.entryIsAttributeExpression =
-        f.method(c.dirNameEntry, "isAttributeExpression", "(Ljava/lang/String;)Z");
-    k.entryGetStringAttribute =
-        f.method(c.dirNameEntry, "getStringAttribute", "(Ljava/lang/String;)Ljava/lang/String;");
-    k.entryGetAttribute = f.method(c.dirNameEntry, "getAttribute",
-                                   "(Ljava/lang/String;)Lcom/vesk/tessary/Attribute;");
-    k.complete = f.complete();
-  });
-  return k;
-}
-
 // The text of an expression's value, or none.
 const char* expressionText(const Any* v) {
   return v != nullptr && !v->isEncoded() && v->getType() == kAnyString ? v->getText() : nullptr;
@@ -74,11 +27,11 @@ const char* expressionText(const Any* v) {
 
 jobject makeDirNameEntry(JNIEnv* env, const DirNameEntry* entry) {
   if (entry == nullptr) return nullptr;
-  const NameClasses& k = nameClasses(env);
+  const NameMembers& k = javaCache(env).names;
   if (!k.complete) return nullptr;
   LocalFrame frame(env, 16);
   if (!frame.ok()) return nullptr;
-  jobject jentry = env->NewObject(javaCache().dirNameEntry, k.entryInit);
+  jobject jentry = env->NewObject(javaCache(env).framework.dirNameEntry, k.entryInit);
   if (TES_EXCEPTION_CODE(env) != 0) return nullptr;
   {
     LocalRef<jstring> cls(env, newJavaString(env, entry->getClassName()));
@@ -105,11 +58,11 @@ jobject makeDirNameEntry(JNIEnv* env, const DirNameEntry* entry) {
 
 jobject makeDirName(JNIEnv* env, const DirName* name) {
   if (name == nullptr) return nullptr;
-  const NameClasses& k = nameClasses(env);
+  const NameMembers& k = javaCache(env).names;
   if (!k.complete) return nullptr;
   LocalFrame frame(env, 16);
   if (!frame.ok()) return nullptr;
-  jobject jname = env->NewObject(javaCache().dirName, k.nameInit);
+  jobject jname = env->NewObject(javaCache(env).framework.dirName, k.nameInit);
   if (TES_EXCEPTION_CODE(env) != 0) return nullptr;
   env->CallVoidMethod(jname, k.nameSetLeadingSlash, name->isRooted() ? JNI_TRUE : JNI_FALSE);
   if (TES_EXCEPTION_CODE(env) != 0) return nullptr;
@@ -127,7 +80,7 @@ jobject makeDirName(JNIEnv* env, const DirName* name) {
 
 DirNameEntry* unmakeDirNameEntry(JNIEnv* env, jobject jentry) {
   if (jentry == nullptr) return nullptr;
-  const NameClasses& k = nameClasses(env);
+  const NameMembers& k = javaCache(env).names;
   if (!k.complete) return nullptr;
   LocalFrame frame(env, 16);
   if (!frame.ok()) return nullptr;
@@ -183,7 +136,7 @@ DirName* unmakeDirName(JNIEnv* env, jobject jname, int* err) {
   int code = kErrIllegalArgument;
   DirName* name = nullptr;
   if (jname != nullptr) {
-    const NameClasses& k = nameClasses(env);
+    const NameMembers& k = javaCache(env).names;
     LocalRef<jstring> text(env, k.complete ? static_cast<jstring>(env->CallObjectMethod(
                                                  jname, k.nameToString))
                                            : nullptr);

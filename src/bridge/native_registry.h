@@ -4,11 +4,25 @@
 
 #include <jni.h>
 
+#include <cstddef>
+
 #include "bridge/jni_env.h"
 
 namespace tessary {
 
+// One entry of a table: the Java name and signature, and the native.
+template <class F>
+JNINativeMethod nativeMethod(const char* name, const char* signature, F* fn) {
+  return {const_cast<char*>(name), const_cast<char*>(signature), reinterpret_cast<void*>(fn)};
+}
+
+// The natives of one Java class that one file registers.
 struct NativeTable {
+  template <size_t N>
+  constexpr NativeTable(const char* javaClass, const JNINativeMethod (&entries)[N], bool mustRegister)
+      : className(javaClass), methods(entries), count(static_cast<int>(N)),
+        required(mustRegister) {}
+
   const char* className;  // JNI form, e.g. "com/vesk/tessary/TessaryImpl"
   const JNINativeMethod* methods;
   int count;

@@ -1,11 +1,8 @@
 // Natives of sel/CAny: a Java peer of one value.
 #include <jni.h>
 
-#include <iterator>
-
 #include "bridge/java_strings.h"
 #include "bridge/native_guard.h"
-#include "bridge/native_method.h"
 #include "bridge/native_registry.h"
 #include "bridge/sel_conversion.h"
 #include "bridge/value_conversion.h"
@@ -28,12 +25,10 @@ Any* typed(JNIEnv* env, jobject self, int type) {
   return nullptr;
 }
 
-// The map or array a value refers to or holds directly (decoded first).
-Translatable* containerOf(Any* v, int id) {
-  Translatable* obj = nullptr;
-  if (v == nullptr || (v->getType() != id && v->getType() != kAnyReference)) return nullptr;
-  if (!v->getObject(&obj) || obj == nullptr || obj->getObjectID() != id) return nullptr;
-  return obj;
+// The map or array the value of a CAny holds directly or refers to.
+Translatable* objectOfPeer(JNIEnv* env, jobject self, int objectId) {
+  Any* v = cAnyValue(env, self);
+  return v != nullptr ? v->getObjectOf(objectId) : nullptr;
 }
 
 }  // namespace
@@ -119,7 +114,7 @@ JNIEXPORT jboolean JNICALL Java_com_vesk_tessary_sel_CAny_isNull(JNIEnv* env, jo
 
 JNIEXPORT jobject JNICALL Java_com_vesk_tessary_sel_CAny_getArray(JNIEnv* env, jobject self) {
   return guardNative(env, jobject{}, [&]() -> jobject {
-    Translatable* array = containerOf(cAnyValue(env, self), OBJ_ANYARRAY_ID);
+    Translatable* array = objectOfPeer(env, self, OBJ_ANYARRAY_ID);
     if (array == nullptr) {
       throwTypeException(env);
       return nullptr;
@@ -130,7 +125,7 @@ JNIEXPORT jobject JNICALL Java_com_vesk_tessary_sel_CAny_getArray(JNIEnv* env, j
 
 JNIEXPORT jobject JNICALL Java_com_vesk_tessary_sel_CAny_getMap(JNIEnv* env, jobject self) {
   return guardNative(env, jobject{}, [&]() -> jobject {
-    Translatable* map = containerOf(cAnyValue(env, self), OBJ_ATTRIBUTES_ID);
+    Translatable* map = objectOfPeer(env, self, OBJ_ATTRIBUTES_ID);
     if (map == nullptr) {
       throwTypeException(env);
       return nullptr;
@@ -243,7 +238,6 @@ const JNINativeMethod kMethods[] = {
 
 }  // namespace
 
-const NativeTable kCAnyNatives = {"com/vesk/tessary/sel/CAny", kMethods,
-                                  static_cast<int>(std::size(kMethods)), true};
+const NativeTable kCAnyNatives("com/vesk/tessary/sel/CAny", kMethods, /*required=*/true);
 
 }  // namespace tessary

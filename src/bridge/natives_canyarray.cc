@@ -1,11 +1,8 @@
 // Natives of sel/CAnyArray: a Java peer of a native array.
 #include <jni.h>
 
-#include <iterator>
-
 #include "bridge/class_cache.h"
 #include "bridge/native_guard.h"
-#include "bridge/native_method.h"
 #include "bridge/native_registry.h"
 #include "bridge/value_conversion.h"
 #include "bridge/value_peers.h"
@@ -24,20 +21,21 @@ namespace {
 // the basic value of an Attribute, null for Java null. False (logged) for a
 // value the array cannot take.
 bool elementOf(JNIEnv* env, jobject value, Any** out) {
-  const JavaCache& c = javaCache();
+  jclass cAny = javaCache(env).values.cAny;
+  jclass attribute = javaCache(env).framework.attribute;
   *out = nullptr;
   if (value == nullptr) {
     *out = new Any();
     return true;
   }
-  if (env->IsInstanceOf(value, c.cAny)) {
+  if (env->IsInstanceOf(value, cAny)) {
     Any* held = cAnyValue(env, value);
     *out = held != nullptr ? new Any(*held) : new Any();
     return true;
   }
-  if (env->IsInstanceOf(value, c.attribute)) return javaAttributeToAny(env, value, out) == 0;
+  if (env->IsInstanceOf(value, attribute)) return javaAttributeToAny(env, value, out) == 0;
   log(0, "Logic Error: CAnyArray.add() called with illegal value");
-  TES_ASSERT(env->IsInstanceOf(value, c.cAny) || env->IsInstanceOf(value, c.attribute));
+  TES_ASSERT(env->IsInstanceOf(value, cAny) || env->IsInstanceOf(value, attribute));
   return false;
 }
 
@@ -53,7 +51,9 @@ bool inside(const AnyArray& array, jint index, const char* native) {
 extern "C" {
 
 JNIEXPORT void JNICALL Java_com_vesk_tessary_sel_CAnyArray_create(JNIEnv* env, jobject self) {
-  guardNative(env, [&] { storeNewHandle(env, self, javaCache().cAnyArrayNativePtr, new AnyArray()); });
+  guardNative(env, [&] {
+    storeNewHandle(env, self, javaCache(env).values.cAnyArrayNativePtr, new AnyArray());
+  });
 }
 
 JNIEXPORT jboolean JNICALL Java_com_vesk_tessary_sel_CAnyArray_add__Lcom_vesk_tessary_Any_2(
@@ -129,7 +129,7 @@ JNIEXPORT jobject JNICALL Java_com_vesk_tessary_sel_CAnyArray_clone(JNIEnv* env,
 JNIEXPORT jboolean JNICALL Java_com_vesk_tessary_sel_CAnyArray_equals(JNIEnv* env, jobject self,
                                                                      jobject other) {
   return guardNative(env, jboolean{JNI_FALSE}, [&] {
-    if (other == nullptr || !env->IsInstanceOf(other, javaCache().cAnyArray))
+    if (other == nullptr || !env->IsInstanceOf(other, javaCache(env).values.cAnyArray))
       return jboolean{JNI_FALSE};
     AnyArray* a = cAnyArrayValue(env, self);
     AnyArray* b = cAnyArrayValue(env, other);
@@ -167,7 +167,7 @@ const JNINativeMethod kMethods[] = {
 
 }  // namespace
 
-const NativeTable kCAnyArrayNatives = {"com/vesk/tessary/sel/CAnyArray", kMethods,
-                                       static_cast<int>(std::size(kMethods)), true};
+const NativeTable kCAnyArrayNatives("com/vesk/tessary/sel/CAnyArray", kMethods,
+                                    /*required=*/true);
 
 }  // namespace tessary

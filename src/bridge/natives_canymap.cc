@@ -1,13 +1,11 @@
 // Natives of sel/CAnyMap: a Java peer of a native map.
 #include <jni.h>
 
-#include <iterator>
 #include <string>
 
 #include "bridge/class_cache.h"
 #include "bridge/java_strings.h"
 #include "bridge/native_guard.h"
-#include "bridge/native_method.h"
 #include "bridge/native_registry.h"
 #include "bridge/value_conversion.h"
 #include "bridge/value_natives_support.h"
@@ -24,59 +22,48 @@ using namespace tessary;
 
 namespace {
 
-// Runs fn(map, name) when the peer has a map and the name is not null.
-template <class Fn>
-void withNamed(JNIEnv* env, jobject self, jstring name, const char* native, Fn&& fn) {
-  Attributes* map = cAnyMapValue(env, self);
-  std::string text;
-  if (map == nullptr || !nameArgument(env, name, &text, native)) return;
-  fn(*map, text.c_str());
-}
-
-template <class T>
-void setTyped(JNIEnv* env, jobject self, jstring name, T value, jint hint) {
-  withNamed(env, self, name, "CAnyMap.setAttribute",
-            [&](Attributes& map, const char* n) { map.setAttribute(n, value, hint); });
-}
+constexpr MapPeer kMap(&cAnyMapValue, "CAnyMap");
 
 }  // namespace
 
 extern "C" {
 
 JNIEXPORT void JNICALL Java_com_vesk_tessary_sel_CAnyMap_create(JNIEnv* env, jobject self) {
-  guardNative(env, [&] { storeNewHandle(env, self, javaCache().cAnyMapNativePtr, new Attributes()); });
+  guardNative(env, [&] {
+    storeNewHandle(env, self, javaCache(env).values.cAnyMapNativePtr, new Attributes());
+  });
 }
 
 JNIEXPORT void JNICALL Java_com_vesk_tessary_sel_CAnyMap_setAttribute__Ljava_lang_String_2Z(
     JNIEnv* env, jobject self, jstring name, jboolean value) {
-  guardNative(env, [&] { setTyped(env, self, name, value == JNI_TRUE, 0); });
+  guardNative(env, [&] { kMap.set(env, self, name, value == JNI_TRUE, 0); });
 }
 
 JNIEXPORT void JNICALL Java_com_vesk_tessary_sel_CAnyMap_setAttribute__Ljava_lang_String_2II(
     JNIEnv* env, jobject self, jstring name, jint value, jint hint) {
-  guardNative(env, [&] { setTyped(env, self, name, static_cast<int>(value), hint); });
+  guardNative(env, [&] { kMap.set(env, self, name, static_cast<int>(value), hint); });
 }
 
 JNIEXPORT void JNICALL Java_com_vesk_tessary_sel_CAnyMap_setAttribute__Ljava_lang_String_2JI(
     JNIEnv* env, jobject self, jstring name, jlong value, jint hint) {
-  guardNative(env, [&] { setTyped(env, self, name, static_cast<long long>(value), hint); });
+  guardNative(env, [&] { kMap.set(env, self, name, static_cast<long long>(value), hint); });
 }
 
 JNIEXPORT void JNICALL Java_com_vesk_tessary_sel_CAnyMap_setAttribute__Ljava_lang_String_2FI(
     JNIEnv* env, jobject self, jstring name, jfloat value, jint hint) {
-  guardNative(env, [&] { setTyped(env, self, name, static_cast<float>(value), hint); });
+  guardNative(env, [&] { kMap.set(env, self, name, static_cast<float>(value), hint); });
 }
 
 JNIEXPORT void JNICALL Java_com_vesk_tessary_sel_CAnyMap_setAttribute__Ljava_lang_String_2DI(
     JNIEnv* env, jobject self, jstring name, jdouble value, jint hint) {
-  guardNative(env, [&] { setTyped(env, self, name, static_cast<double>(value), hint); });
+  guardNative(env, [&] { kMap.set(env, self, name, static_cast<double>(value), hint); });
 }
 
 JNIEXPORT void JNICALL
 Java_com_vesk_tessary_sel_CAnyMap_setAttribute__Ljava_lang_String_2Ljava_lang_String_2I(
     JNIEnv* env, jobject self, jstring name, jstring value, jint hint) {
   guardNative(env, [&] {
-    withNamed(env, self, name, "CAnyMap.setAttribute", [&](Attributes& map, const char* n) {
+    kMap.withNamed(env, self, name, [&](Attributes& map, const char* n) {
       std::string text;
       if (javaStringToUtf8(env, value, &text))
         map.setAttribute(n, text.c_str(), hint);
@@ -90,19 +77,20 @@ JNIEXPORT void JNICALL
 Java_com_vesk_tessary_sel_CAnyMap_setAttribute__Ljava_lang_String_2Lcom_vesk_tessary_Any_2I(
     JNIEnv* env, jobject self, jstring name, jobject value, jint hint) {
   guardNative(env, [&] {
-    withNamed(env, self, name, "CAnyMap.setAttribute", [&](Attributes& map, const char* n) {
-      const JavaCache& c = javaCache();
+    kMap.withNamed(env, self, name, [&](Attributes& map, const char* n) {
+      jclass cAny = javaCache(env).values.cAny;
+      jclass attribute = javaCache(env).framework.attribute;
       Any* v = nullptr;
       if (value == nullptr) {
         v = nullptr;
-      } else if (env->IsInstanceOf(value, c.cAny)) {
+      } else if (env->IsInstanceOf(value, cAny)) {
         Any* held = cAnyValue(env, value);
         v = held != nullptr ? new Any(*held) : nullptr;
-      } else if (env->IsInstanceOf(value, c.attribute)) {
+      } else if (env->IsInstanceOf(value, attribute)) {
         v = unmakeObjectFromAny(env, value);
       } else {
         log(0, "Logic Error: CAnyMap.setAttribute() called with illegal value");
-        TES_ASSERT(env->IsInstanceOf(value, c.cAny) || env->IsInstanceOf(value, c.attribute));
+        TES_ASSERT(env->IsInstanceOf(value, cAny) || env->IsInstanceOf(value, attribute));
         return;
       }
       map.addAttribute(n, v, hint);
@@ -119,7 +107,7 @@ JNIEXPORT void JNICALL
 Java_com_vesk_tessary_sel_CAnyMap_setAttribute__Ljava_lang_String_2Lcom_vesk_tessary_sel_CAnyArray_2(
     JNIEnv* env, jobject self, jstring name, jobject array) {
   guardNative(env, [&] {
-    withNamed(env, self, name, "CAnyMap.setAttribute", [&](Attributes& map, const char* n) {
+    kMap.withNamed(env, self, name, [&](Attributes& map, const char* n) {
       AnyArray* target = cAnyArrayValue(env, array);
       map.addAttribute(n, target != nullptr ? new Any(new ObjRef(target)) : new Any(), 0);
     });
@@ -130,7 +118,7 @@ JNIEXPORT void JNICALL
 Java_com_vesk_tessary_sel_CAnyMap_setAttribute__Ljava_lang_String_2Lcom_vesk_tessary_sel_CAnyMap_2(
     JNIEnv* env, jobject self, jstring name, jobject other) {
   guardNative(env, [&] {
-    withNamed(env, self, name, "CAnyMap.setAttribute", [&](Attributes& map, const char* n) {
+    kMap.withNamed(env, self, name, [&](Attributes& map, const char* n) {
       Attributes* target = cAnyMapValue(env, other);
       map.addOrSetAttribute(n, target != nullptr ? new Any(new ObjRef(target)) : new Any(), 0);
     });
@@ -145,28 +133,20 @@ JNIEXPORT jobject JNICALL Java_com_vesk_tessary_sel_CAnyMap_getAttribute(JNIEnv*
                                                                         jstring name) {
   return guardNative(env, jobject{}, [&] {
     jobject out = nullptr;
-    withNamed(env, self, name, "CAnyMap.getAttribute",
-              [&](Attributes& map, const char* n) { out = makeCAny(env, map.getAttribute(n)); });
+    kMap.withNamed(env, self, name,
+                   [&](Attributes& map, const char* n) { out = makeCAny(env, map.getAttribute(n)); });
     return out;
   });
 }
 
 JNIEXPORT jint JNICALL Java_com_vesk_tessary_sel_CAnyMap_getDisplayHint(JNIEnv* env, jobject self,
                                                                        jstring name) {
-  return guardNative(env, 0, [&] {
-    int hint = 0;
-    withNamed(env, self, name, "CAnyMap.getDisplayHint",
-              [&](Attributes& map, const char* n) { hint = map.getDisplayHint(n); });
-    return hint;
-  });
+  return guardNative(env, 0, [&] { return kMap.displayHint(env, self, name); });
 }
 
 JNIEXPORT jobjectArray JNICALL Java_com_vesk_tessary_sel_CAnyMap_getAttributeNames(JNIEnv* env,
                                                                                   jobject self) {
-  return guardNative(env, jobjectArray{}, [&]() -> jobjectArray {
-    Attributes* map = cAnyMapValue(env, self);
-    return map != nullptr ? namesOf(env, *map) : nullptr;
-  });
+  return guardNative(env, jobjectArray{}, [&] { return kMap.names(env, self); });
 }
 
 JNIEXPORT jstring JNICALL Java_com_vesk_tessary_sel_CAnyMap_toJSON(JNIEnv* env, jobject self) {
@@ -206,7 +186,8 @@ JNIEXPORT jint JNICALL Java_com_vesk_tessary_sel_CAnyMap_size(JNIEnv* env, jobje
 JNIEXPORT jboolean JNICALL Java_com_vesk_tessary_sel_CAnyMap_equals(JNIEnv* env, jobject self,
                                                                    jobject other) {
   return guardNative(env, jboolean{JNI_FALSE}, [&] {
-    if (other == nullptr || !env->IsInstanceOf(other, javaCache().cAnyMap)) return jboolean{JNI_FALSE};
+    if (other == nullptr || !env->IsInstanceOf(other, javaCache(env).values.cAnyMap))
+      return jboolean{JNI_FALSE};
     Attributes* a = cAnyMapValue(env, self);
     Attributes* b = cAnyMapValue(env, other);
     bool equal = a != nullptr && b != nullptr && (a == b || *a == *b);
@@ -267,7 +248,6 @@ const JNINativeMethod kMethods[] = {
 
 }  // namespace
 
-const NativeTable kCAnyMapNatives = {"com/vesk/tessary/sel/CAnyMap", kMethods,
-                                     static_cast<int>(std::size(kMethods)), true};
+const NativeTable kCAnyMapNatives("com/vesk/tessary/sel/CAnyMap", kMethods, /*required=*/true);
 
 }  // namespace tessary

@@ -1,7 +1,6 @@
 // Natives of TesLibrary (bound by exported name) and TessaryImpl.log.
 #include <jni.h>
 
-#include <iterator>
 #include <string>
 
 #include "bridge/class_cache.h"
@@ -20,7 +19,7 @@ extern "C" {
 JNIEXPORT jint JNICALL Java_com_vesk_tessary_TesLibrary_start(JNIEnv* env, jclass) {
   return guardNative(env, 0, [&] {
     tessary_init();
-    findCommonClassesAndMethods(env);
+    javaCache(env);  // filled now unless a native that ran before filled it
     return 0;
   });
 }
@@ -56,12 +55,11 @@ namespace tessary {
 
 namespace {
 const JNINativeMethod kTessaryImplMethods[] = {
-    {const_cast<char*>("log"), const_cast<char*>("(Ljava/lang/String;)V"),
-     reinterpret_cast<void*>(Java_com_vesk_tessary_TessaryImpl_log)},
+    nativeMethod("log", "(Ljava/lang/String;)V", Java_com_vesk_tessary_TessaryImpl_log),
 };
 }  // namespace
 
-const NativeTable kTessaryImplNatives = {"com/vesk/tessary/TessaryImpl", kTessaryImplMethods,
-                                         static_cast<int>(std::size(kTessaryImplMethods)), false};
+const NativeTable kTessaryImplNatives("com/vesk/tessary/TessaryImpl", kTessaryImplMethods,
+                                      /*required=*/false);
 
 }  // namespace tessary

@@ -2,10 +2,12 @@
 // A closed object (handle 0) answers false, null or 0.
 #include <jni.h>
 
-#include <iterator>
+#include <optional>
 #include <string>
 
+#include "bridge/class_cache.h"
 #include "bridge/java_strings.h"
+#include "bridge/jni_handle.h"
 #include "bridge/native_guard.h"
 #include "bridge/native_registry.h"
 #include "bridge/principal_bridge.h"
@@ -75,7 +77,7 @@ JNIEXPORT jstring JNICALL Java_com_vesk_tessary_Principal_getTessaryUserS(JNIEnv
 }
 
 JNIEXPORT void JNICALL Java_com_vesk_tessary_Principal_close(JNIEnv*, jclass, jlong handle) {
-  delete reinterpret_cast<Principal*>(handle);
+  delete fromHandle<Principal>(handle);
 }
 
 JNIEXPORT jboolean JNICALL Java_com_vesk_tessary_Principal_containsPrincipalName(JNIEnv* env,
@@ -83,9 +85,9 @@ JNIEXPORT jboolean JNICALL Java_com_vesk_tessary_Principal_containsPrincipalName
                                                                                 jobject name) {
   return guardNative(env, static_cast<jboolean>(JNI_FALSE), [&]() -> jboolean {
     const Principal* p = self(env, thiz);
-    const PrincipalClass* k = principalClass(env);
-    if (p == nullptr || name == nullptr || k == nullptr) return JNI_FALSE;
-    auto text = static_cast<jstring>(env->CallObjectMethod(name, k->toString));
+    if (p == nullptr || name == nullptr) return JNI_FALSE;
+    auto text =
+        static_cast<jstring>(env->CallObjectMethod(name, javaCache(env).principal.toString));
     if (env->ExceptionCheck()) return JNI_FALSE;
     std::string n;
     bool read = javaStringToUtf8(env, text, &n);
@@ -94,17 +96,13 @@ JNIEXPORT jboolean JNICALL Java_com_vesk_tessary_Principal_containsPrincipalName
   });
 }
 
-// Not given by the record itself: the first system group, as written in the
-// identity (name@qualifier), or null without one.
+// The first system group, name@qualifier, or null without one.
 JNIEXPORT jstring JNICALL Java_com_vesk_tessary_Principal_getDefaultGroup(JNIEnv* env,
                                                                           jobject thiz) {
   return guardNative(env, static_cast<jstring>(nullptr), [&]() -> jstring {
     const Principal* p = self(env, thiz);
-    if (p == nullptr) return nullptr;
-    std::span<const IdentityString::Item> groups = p->identity().section(3);
-    if (groups.size() < 3) return nullptr;
-    std::string_view first = p->identity().view(groups[2]);
-    return newJavaString(env, first.data(), first.size());
+    std::optional<std::string_view> group = p != nullptr ? p->defaultGroup() : std::nullopt;
+    return group ? newJavaString(env, group->data(), group->size()) : nullptr;
   });
 }
 
@@ -188,33 +186,40 @@ namespace tessary {
 
 namespace {
 
-#define TES_NATIVE(name, sig) \
-  {const_cast<char*>(#name), const_cast<char*>(sig), \
-   reinterpret_cast<void*>(Java_com_vesk_tessary_Principal_##name)}
-
 const JNINativeMethod kPrincipalMethods[] = {
-    TES_NATIVE(containsTessaryGroup, "(Ljava/lang/String;)Z"),
-    TES_NATIVE(getLoginUserS, "()Ljava/lang/String;"),
-    TES_NATIVE(getTessaryDomain, "()Ljava/lang/String;"),
-    TES_NATIVE(getTessaryUserS, "()Ljava/lang/String;"),
-    TES_NATIVE(close, "(J)V"),
-    TES_NATIVE(containsPrincipalName, "(Lcom/vesk/tessary/PrincipalName;)Z"),
-    TES_NATIVE(getDefaultGroup, "()Ljava/lang/String;"),
-    TES_NATIVE(getTessaryGroups, "()[Ljava/lang/String;"),
-    TES_NATIVE(getSessionId, "()I"),
-    TES_NATIVE(getNativeUsers, "()[Ljava/lang/String;"),
-    TES_NATIVE(getNativeGroups, "(Ljava/lang/String;)[Ljava/lang/String;"),
-    TES_NATIVE(getLoginGroups, "()[Ljava/lang/String;"),
-    TES_NATIVE(asAuthString, "()Ljava/lang/String;"),
-    TES_NATIVE(getXLoginToken, "(Ljava/lang/String;)Ljava/lang/String;"),
-    TES_NATIVE(getEncodedString, "()Ljava/lang/String;"),
+    nativeMethod("containsTessaryGroup", "(Ljava/lang/String;)Z",
+                 Java_com_vesk_tessary_Principal_containsTessaryGroup),
+    nativeMethod("getLoginUserS", "()Ljava/lang/String;",
+                 Java_com_vesk_tessary_Principal_getLoginUserS),
+    nativeMethod("getTessaryDomain", "()Ljava/lang/String;",
+                 Java_com_vesk_tessary_Principal_getTessaryDomain),
+    nativeMethod("getTessaryUserS", "()Ljava/lang/String;",
+                 Java_com_vesk_tessary_Principal_getTessaryUserS),
+    nativeMethod("close", "(J)V", Java_com_vesk_tessary_Principal_close),
+    nativeMethod("containsPrincipalName", "(Lcom/vesk/tessary/PrincipalName;)Z",
+                 Java_com_vesk_tessary_Principal_containsPrincipalName),
+    nativeMethod("getDefaultGroup", "()Ljava/lang/String;",
+                 Java_com_vesk_tessary_Principal_getDefaultGroup),
+    nativeMethod("getTessaryGroups", "()[Ljava/lang/String;",
+                 Java_com_vesk_tessary_Principal_getTessaryGroups),
+    nativeMethod("getSessionId", "()I", Java_com_vesk_tessary_Principal_getSessionId),
+    nativeMethod("getNativeUsers", "()[Ljava/lang/String;",
+                 Java_com_vesk_tessary_Principal_getNativeUsers),
+    nativeMethod("getNativeGroups", "(Ljava/lang/String;)[Ljava/lang/String;",
+                 Java_com_vesk_tessary_Principal_getNativeGroups),
+    nativeMethod("getLoginGroups", "()[Ljava/lang/String;",
+                 Java_com_vesk_tessary_Principal_getLoginGroups),
+    nativeMethod("asAuthString", "()Ljava/lang/String;",
+                 Java_com_vesk_tessary_Principal_asAuthString),
+    nativeMethod("getXLoginToken", "(Ljava/lang/String;)Ljava/lang/String;",
+                 Java_com_vesk_tessary_Principal_getXLoginToken),
+    nativeMethod("getEncodedString", "()Ljava/lang/String;",
+                 Java_com_vesk_tessary_Principal_getEncodedString),
 };
-
-#undef TES_NATIVE
 
 }  // namespace
 
-const NativeTable kPrincipalNatives = {"com/vesk/tessary/Principal", kPrincipalMethods,
-                                       static_cast<int>(std::size(kPrincipalMethods)), false};
+const NativeTable kPrincipalNatives("com/vesk/tessary/Principal", kPrincipalMethods,
+                                    /*required=*/false);
 
 }  // namespace tessary

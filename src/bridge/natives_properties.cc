@@ -2,7 +2,6 @@
 // properties file.
 #include <jni.h>
 
-#include <iterator>
 #include <string>
 
 #include "bridge/java_strings.h"
@@ -89,23 +88,21 @@ namespace tessary {
 namespace {
 
 const JNINativeMethod kTessaryPropertiesMethods[] = {
-    {const_cast<char*>("getIntProperty"), const_cast<char*>("(Ljava/lang/String;I)I"),
-     reinterpret_cast<void*>(Java_com_vesk_tessary_TessaryProperties_getIntProperty)},
-    {const_cast<char*>("getStringProperty"),
-     const_cast<char*>("(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;"),
-     reinterpret_cast<void*>(Java_com_vesk_tessary_TessaryProperties_getStringProperty)},
-    {const_cast<char*>("getBooleanProperty"), const_cast<char*>("(Ljava/lang/String;Z)Z"),
-     reinterpret_cast<void*>(Java_com_vesk_tessary_TessaryProperties_getBooleanProperty)},
-    {const_cast<char*>("getLevelProperty"), const_cast<char*>("(Ljava/lang/String;I)I"),
-     reinterpret_cast<void*>(Java_com_vesk_tessary_TessaryProperties_getLevelProperty)},
-    {const_cast<char*>("getDoubleProperty"), const_cast<char*>("(Ljava/lang/String;D)D"),
-     reinterpret_cast<void*>(Java_com_vesk_tessary_TessaryProperties_getDoubleProperty)},
+    nativeMethod("getIntProperty", "(Ljava/lang/String;I)I",
+                 Java_com_vesk_tessary_TessaryProperties_getIntProperty),
+    nativeMethod("getStringProperty", "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;",
+                 Java_com_vesk_tessary_TessaryProperties_getStringProperty),
+    nativeMethod("getBooleanProperty", "(Ljava/lang/String;Z)Z",
+                 Java_com_vesk_tessary_TessaryProperties_getBooleanProperty),
+    nativeMethod("getLevelProperty", "(Ljava/lang/String;I)I",
+                 Java_com_vesk_tessary_TessaryProperties_getLevelProperty),
+    nativeMethod("getDoubleProperty", "(Ljava/lang/String;D)D",
+                 Java_com_vesk_tessary_TessaryProperties_getDoubleProperty),
 };
 
 }  // namespace
 
-const NativeTable kTessaryPropertiesNatives = {
-    "com/vesk/tessary/TessaryProperties", kTessaryPropertiesMethods,
-    static_cast<int>(std::size(kTessaryPropertiesMethods)), false};
+const NativeTable kTessaryPropertiesNatives("com/vesk/tessary/TessaryProperties",
+                                            kTessaryPropertiesMethods, /*required=*/false);
 
 }  // namespace tessary

@@ -2,16 +2,13 @@
 // map), and the TessaryImpl factories of native maps and arrays.
 #include <jni.h>
 
-#include <iterator>
 #include <string>
 
 #include "bridge/class_cache.h"
 #include "bridge/java_strings.h"
 #include "bridge/native_guard.h"
-#include "bridge/native_method.h"
 #include "bridge/native_registry.h"
 #include "bridge/sel_conversion.h"
-#include "bridge/value_classes.h"
 #include "bridge/value_conversion.h"
 #include "bridge/value_natives_support.h"
 #include "bridge/value_peers.h"
@@ -28,19 +25,7 @@ using namespace tessary;
 
 namespace {
 
-
-template <class Fn>
-void withNamed(JNIEnv* env, jobject self, jstring name, Fn&& fn) {
-  Attributes* map = selMapValue(env, self);
-  std::string text;
-  if (map == nullptr || !nameArgument(env, name, &text, "SelMapCImpl")) return;
-  fn(*map, text.c_str());
-}
-
-template <class T>
-void setTyped(JNIEnv* env, jobject self, jstring name, T value, jint hint) {
-  withNamed(env, self, name, [&](Attributes& map, const char* n) { map.setAttribute(n, value, hint); });
-}
+constexpr MapPeer kMap(&selMapValue, "SelMapCImpl");
 
 // The value stored under the name when it has the type; otherwise a
 // NotFoundException (naming a missing name).
@@ -48,7 +33,7 @@ const Any* typedValue(JNIEnv* env, jobject self, jstring name, int type) {
   const Any* found = nullptr;
   bool present = false;
   std::string missing;
-  withNamed(env, self, name, [&](Attributes& map, const char* n) {
+  kMap.withNamed(env, self, name, [&](Attributes& map, const char* n) {
     present = map.hasAttribute(n);
     found = map.getAttribute(n);
     if (!present) missing = n;
@@ -80,7 +65,8 @@ JNIEXPORT jboolean JNICALL Java_com_vesk_tessary_sel_impl_SelMapCImpl_containsKe
   return guardNative(env, jboolean{JNI_FALSE}, [&] {
     Attributes* map = selMapValue(env, self);
     std::string name;
-    if (map == nullptr || key == nullptr || !env->IsInstanceOf(key, javaCache().string) ||
+    if (map == nullptr || key == nullptr ||
+        !env->IsInstanceOf(key, javaCache(env).platform.string) ||
         !javaStringToUtf8(env, static_cast<jstring>(key), &name))
       return jboolean{JNI_FALSE};
     return map->hasAttribute(name.c_str()) ? jboolean{JNI_TRUE} : jboolean{JNI_FALSE};
@@ -92,7 +78,8 @@ JNIEXPORT jobject JNICALL Java_com_vesk_tessary_sel_impl_SelMapCImpl_get(JNIEnv*
   return guardNative(env, jobject{}, [&]() -> jobject {
     Attributes* map = selMapValue(env, self);
     std::string name;
-    if (map == nullptr || key == nullptr || !env->IsInstanceOf(key, javaCache().string) ||
+    if (map == nullptr || key == nullptr ||
+        !env->IsInstanceOf(key, javaCache(env).platform.string) ||
         !javaStringToUtf8(env, static_cast<jstring>(key), &name))
       return nullptr;
     if (!map->hasAttribute(name.c_str())) {
@@ -112,7 +99,7 @@ JNIEXPORT jobject JNICALL Java_com_vesk_tessary_sel_impl_SelMapCImpl_put(JNIEnv*
                                                                         jstring name,
                                                                         jobject value) {
   return guardNative(env, jobject{}, [&]() -> jobject {
-    withNamed(env, self, name, [&](Attributes& map, const char* n) {
+    kMap.withNamed(env, self, name, [&](Attributes& map, const char* n) {
       Any* v = nullptr;
       if (toCObject(env, value, &v) != 0) {
         throwDirectoryError(env, kErrMarshallError, "error", "Conversion to C object failed");
@@ -137,31 +124,31 @@ JNIEXPORT void JNICALL Java_com_vesk_tessary_sel_impl_SelMapCImpl_clear(JNIEnv* 
 
 JNIEXPORT void JNICALL Java_com_vesk_tessary_sel_impl_SelMapCImpl_setAttribute__Ljava_lang_String_2Z(
     JNIEnv* env, jobject self, jstring name, jboolean value) {
-  guardNative(env, [&] { setTyped(env, self, name, value == JNI_TRUE, 0); });
+  guardNative(env, [&] { kMap.set(env, self, name, value == JNI_TRUE, 0); });
 }
 
 JNIEXPORT void JNICALL Java_com_vesk_tessary_sel_impl_SelMapCImpl_setAttribute__Ljava_lang_String_2I(
     JNIEnv* env, jobject self, jstring name, jint value) {
-  guardNative(env, [&] { setTyped(env, self, name, static_cast<int>(value), 0); });
+  guardNative(env, [&] { kMap.set(env, self, name, static_cast<int>(value), 0); });
 }
 
 JNIEXPORT void JNICALL Java_com_vesk_tessary_sel_impl_SelMapCImpl_setAttribute__Ljava_lang_String_2J(
     JNIEnv* env, jobject self, jstring name, jlong value) {
-  guardNative(env, [&] { setTyped(env, self, name, static_cast<long long>(value), 0); });
+  guardNative(env, [&] { kMap.set(env, self, name, static_cast<long long>(value), 0); });
 }
 
 JNIEXPORT void JNICALL Java_com_vesk_tessary_sel_impl_SelMapCImpl_setAttribute__Ljava_lang_String_2F(
     JNIEnv* env, jobject self, jstring name, jfloat value) {
-  guardNative(env, [&] { setTyped(env, self, name, static_cast<float>(value), 0); });
+  guardNative(env, [&] { kMap.set(env, self, name, static_cast<float>(value), 0); });
 }
 
 JNIEXPORT void JNICALL Java_com_vesk_tessary_sel_impl_SelMapCImpl_setAttribute__Ljava_lang_String_2D(
     JNIEnv* env, jobject self, jstring name, jdouble value) {
-  guardNative(env, [&] { setTyped(env, self, name, static_cast<double>(value), 0); });
+  guardNative(env, [&] { kMap.set(env, self, name, static_cast<double>(value), 0); });
 }
 
 static void setText(JNIEnv* env, jobject self, jstring name, jstring value, jint hint) {
-  withNamed(env, self, name, [&](Attributes& map, const char* n) {
+  kMap.withNamed(env, self, name, [&](Attributes& map, const char* n) {
     std::string text;
     bool hasText = javaStringToUtf8(env, value, &text);
     if (!env->ExceptionCheck()) map.setAttribute(n, hasText ? text.c_str() : nullptr, hint);
@@ -176,22 +163,22 @@ Java_com_vesk_tessary_sel_impl_SelMapCImpl_setAttribute__Ljava_lang_String_2Ljav
 
 JNIEXPORT void JNICALL Java_com_vesk_tessary_sel_impl_SelMapCImpl_setAttribute__Ljava_lang_String_2II(
     JNIEnv* env, jobject self, jstring name, jint value, jint hint) {
-  guardNative(env, [&] { setTyped(env, self, name, static_cast<int>(value), hint); });
+  guardNative(env, [&] { kMap.set(env, self, name, static_cast<int>(value), hint); });
 }
 
 JNIEXPORT void JNICALL Java_com_vesk_tessary_sel_impl_SelMapCImpl_setAttribute__Ljava_lang_String_2JI(
     JNIEnv* env, jobject self, jstring name, jlong value, jint hint) {
-  guardNative(env, [&] { setTyped(env, self, name, static_cast<long long>(value), hint); });
+  guardNative(env, [&] { kMap.set(env, self, name, static_cast<long long>(value), hint); });
 }
 
 JNIEXPORT void JNICALL Java_com_vesk_tessary_sel_impl_SelMapCImpl_setAttribute__Ljava_lang_String_2FI(
     JNIEnv* env, jobject self, jstring name, jfloat value, jint hint) {
-  guardNative(env, [&] { setTyped(env, self, name, static_cast<float>(value), hint); });
+  guardNative(env, [&] { kMap.set(env, self, name, static_cast<float>(value), hint); });
 }
 
 JNIEXPORT void JNICALL Java_com_vesk_tessary_sel_impl_SelMapCImpl_setAttribute__Ljava_lang_String_2DI(
     JNIEnv* env, jobject self, jstring name, jdouble value, jint hint) {
-  guardNative(env, [&] { setTyped(env, self, name, static_cast<double>(value), hint); });
+  guardNative(env, [&] { kMap.set(env, self, name, static_cast<double>(value), hint); });
 }
 
 JNIEXPORT void JNICALL
@@ -206,7 +193,7 @@ JNIEXPORT void JNICALL
 Java_com_vesk_tessary_sel_impl_SelMapCImpl_setAttribute__Ljava_lang_String_2Ljava_lang_Object_2I(
     JNIEnv* env, jobject self, jstring name, jobject value, jint hint) {
   guardNative(env, [&] {
-    withNamed(env, self, name, [&](Attributes& map, const char* n) {
+    kMap.withNamed(env, self, name, [&](Attributes& map, const char* n) {
       Any* v = nullptr;
       if (toCObject(env, value, &v) != 0) {
         log(0, "CONV FAILED");
@@ -281,23 +268,18 @@ JNIEXPORT jobject JNICALL Java_com_vesk_tessary_sel_impl_SelMapCImpl_getAnyArray
     Any* v = nullptr;
     bool present = false;
     std::string text;
-    withNamed(env, self, name, [&](Attributes& map, const char* n) {
+    kMap.withNamed(env, self, name, [&](Attributes& map, const char* n) {
       present = map.hasAttribute(n);
       v = map.getAttribute(n);
       text = n;
     });
     if (env->ExceptionCheck()) return nullptr;
-    AnyArray* array = v != nullptr ? v->getArray() : nullptr;
-    if (array == nullptr && v != nullptr && v->getType() == kAnyReference) {
-      Translatable* target = nullptr;
-      if (v->getObject(&target) && target->getObjectID() == OBJ_ANYARRAY_ID)
-        array = static_cast<AnyArray*>(target);
-    }
+    Translatable* array = v != nullptr ? v->getObjectOf(OBJ_ANYARRAY_ID) : nullptr;
     if (array == nullptr) {
       throwDirectoryError(env, kErrObjectNotFound, present ? "error" : text.c_str(), nullptr);
       return nullptr;
     }
-    return makeCAnyArray(env, array);
+    return makeCAnyArray(env, static_cast<AnyArray*>(array));
   });
 }
 
@@ -305,7 +287,7 @@ JNIEXPORT jobject JNICALL Java_com_vesk_tessary_sel_impl_SelMapCImpl_getObjectAt
     JNIEnv* env, jobject self, jstring name) {
   return guardNative(env, jobject{}, [&]() -> jobject {
     Any* v = nullptr;
-    withNamed(env, self, name, [&](Attributes& map, const char* n) { v = map.getAttribute(n); });
+    kMap.withNamed(env, self, name, [&](Attributes& map, const char* n) { v = map.getAttribute(n); });
     if (v == nullptr || v->getType() != kAnyReference) {
       log(0, "LOGIC error: objects in attributes must be wrapped by ObjRef");
       return nullptr;
@@ -323,19 +305,12 @@ JNIEXPORT jobject JNICALL Java_com_vesk_tessary_sel_impl_SelMapCImpl_getObjectAt
 JNIEXPORT jint JNICALL Java_com_vesk_tessary_sel_impl_SelMapCImpl_getDisplayHint(JNIEnv* env,
                                                                                 jobject self,
                                                                                 jstring name) {
-  return guardNative(env, 0, [&] {
-    int hint = 0;
-    withNamed(env, self, name, [&](Attributes& map, const char* n) { hint = map.getDisplayHint(n); });
-    return hint;
-  });
+  return guardNative(env, 0, [&] { return kMap.displayHint(env, self, name); });
 }
 
 JNIEXPORT jobjectArray JNICALL Java_com_vesk_tessary_sel_impl_SelMapCImpl_getAttributeNames(
     JNIEnv* env, jobject self) {
-  return guardNative(env, jobjectArray{}, [&]() -> jobjectArray {
-    Attributes* map = selMapValue(env, self);
-    return map != nullptr ? namesOf(env, *map) : nullptr;
-  });
+  return guardNative(env, jobjectArray{}, [&] { return kMap.names(env, self); });
 }
 
 JNIEXPORT jstring JNICALL Java_com_vesk_tessary_sel_impl_SelMapCImpl_toString(JNIEnv* env,
@@ -374,50 +349,68 @@ namespace tessary {
 
 namespace {
 
-#define SEL(name) Java_com_vesk_tessary_sel_impl_SelMapCImpl_##name
-
 const JNINativeMethod kSelMapMethods[] = {
-    nativeMethod("close", "(J)V", SEL(close)),
-    nativeMethod("size", "()I", SEL(size)),
-    nativeMethod("containsKey", "(Ljava/lang/Object;)Z", SEL(containsKey)),
-    nativeMethod("get", "(Ljava/lang/Object;)Ljava/lang/Object;", SEL(get)),
-    nativeMethod("put", "(Ljava/lang/String;Ljava/lang/Object;)Ljava/lang/Object;", SEL(put)),
-    nativeMethod("remove", "(Ljava/lang/Object;)Ljava/lang/Object;", SEL(remove)),
-    nativeMethod("clear", "()V", SEL(clear)),
-    nativeMethod("setAttribute", "(Ljava/lang/String;Z)V", SEL(setAttribute__Ljava_lang_String_2Z)),
-    nativeMethod("setAttribute", "(Ljava/lang/String;I)V", SEL(setAttribute__Ljava_lang_String_2I)),
-    nativeMethod("setAttribute", "(Ljava/lang/String;J)V", SEL(setAttribute__Ljava_lang_String_2J)),
-    nativeMethod("setAttribute", "(Ljava/lang/String;F)V", SEL(setAttribute__Ljava_lang_String_2F)),
-    nativeMethod("setAttribute", "(Ljava/lang/String;D)V", SEL(setAttribute__Ljava_lang_String_2D)),
+    nativeMethod("close", "(J)V", Java_com_vesk_tessary_sel_impl_SelMapCImpl_close),
+    nativeMethod("size", "()I", Java_com_vesk_tessary_sel_impl_SelMapCImpl_size),
+    nativeMethod("containsKey", "(Ljava/lang/Object;)Z",
+                 Java_com_vesk_tessary_sel_impl_SelMapCImpl_containsKey),
+    nativeMethod("get", "(Ljava/lang/Object;)Ljava/lang/Object;",
+                 Java_com_vesk_tessary_sel_impl_SelMapCImpl_get),
+    nativeMethod("put", "(Ljava/lang/String;Ljava/lang/Object;)Ljava/lang/Object;",
+                 Java_com_vesk_tessary_sel_impl_SelMapCImpl_put),
+    nativeMethod("remove", "(Ljava/lang/Object;)Ljava/lang/Object;",
+                 Java_com_vesk_tessary_sel_impl_SelMapCImpl_remove),
+    nativeMethod("clear", "()V", Java_com_vesk_tessary_sel_impl_SelMapCImpl_clear),
+    nativeMethod("setAttribute", "(Ljava/lang/String;Z)V",
+                 Java_com_vesk_tessary_sel_impl_SelMapCImpl_setAttribute__Ljava_lang_String_2Z),
+    nativeMethod("setAttribute", "(Ljava/lang/String;I)V",
+                 Java_com_vesk_tessary_sel_impl_SelMapCImpl_setAttribute__Ljava_lang_String_2I),
+    nativeMethod("setAttribute", "(Ljava/lang/String;J)V",
+                 Java_com_vesk_tessary_sel_impl_SelMapCImpl_setAttribute__Ljava_lang_String_2J),
+    nativeMethod("setAttribute", "(Ljava/lang/String;F)V",
+                 Java_com_vesk_tessary_sel_impl_SelMapCImpl_setAttribute__Ljava_lang_String_2F),
+    nativeMethod("setAttribute", "(Ljava/lang/String;D)V",
+                 Java_com_vesk_tessary_sel_impl_SelMapCImpl_setAttribute__Ljava_lang_String_2D),
     nativeMethod("setAttribute", "(Ljava/lang/String;Ljava/lang/String;)V",
-                 SEL(setAttribute__Ljava_lang_String_2Ljava_lang_String_2)),
-    nativeMethod("setAttribute", "(Ljava/lang/String;II)V", SEL(setAttribute__Ljava_lang_String_2II)),
-    nativeMethod("setAttribute", "(Ljava/lang/String;JI)V", SEL(setAttribute__Ljava_lang_String_2JI)),
-    nativeMethod("setAttribute", "(Ljava/lang/String;FI)V", SEL(setAttribute__Ljava_lang_String_2FI)),
-    nativeMethod("setAttribute", "(Ljava/lang/String;DI)V", SEL(setAttribute__Ljava_lang_String_2DI)),
+                 Java_com_vesk_tessary_sel_impl_SelMapCImpl_setAttribute__Ljava_lang_String_2Ljava_lang_String_2),
+    nativeMethod("setAttribute", "(Ljava/lang/String;II)V",
+                 Java_com_vesk_tessary_sel_impl_SelMapCImpl_setAttribute__Ljava_lang_String_2II),
+    nativeMethod("setAttribute", "(Ljava/lang/String;JI)V",
+                 Java_com_vesk_tessary_sel_impl_SelMapCImpl_setAttribute__Ljava_lang_String_2JI),
+    nativeMethod("setAttribute", "(Ljava/lang/String;FI)V",
+                 Java_com_vesk_tessary_sel_impl_SelMapCImpl_setAttribute__Ljava_lang_String_2FI),
+    nativeMethod("setAttribute", "(Ljava/lang/String;DI)V",
+                 Java_com_vesk_tessary_sel_impl_SelMapCImpl_setAttribute__Ljava_lang_String_2DI),
     nativeMethod("setAttribute", "(Ljava/lang/String;Ljava/lang/String;I)V",
-                 SEL(setAttribute__Ljava_lang_String_2Ljava_lang_String_2I)),
+                 Java_com_vesk_tessary_sel_impl_SelMapCImpl_setAttribute__Ljava_lang_String_2Ljava_lang_String_2I),
     nativeMethod("setAttribute", "(Ljava/lang/String;Ljava/lang/Object;I)V",
-                 SEL(setAttribute__Ljava_lang_String_2Ljava_lang_Object_2I)),
-    nativeMethod("getBooleanAttribute", "(Ljava/lang/String;)Z", SEL(getBooleanAttribute)),
-    nativeMethod("getIntAttribute", "(Ljava/lang/String;)I", SEL(getIntAttribute)),
-    nativeMethod("getLongAttribute", "(Ljava/lang/String;)J", SEL(getLongAttribute)),
-    nativeMethod("getFloatAttribute", "(Ljava/lang/String;)F", SEL(getFloatAttribute)),
-    nativeMethod("getDoubleAttribute", "(Ljava/lang/String;)D", SEL(getDoubleAttribute)),
+                 Java_com_vesk_tessary_sel_impl_SelMapCImpl_setAttribute__Ljava_lang_String_2Ljava_lang_Object_2I),
+    nativeMethod("getBooleanAttribute", "(Ljava/lang/String;)Z",
+                 Java_com_vesk_tessary_sel_impl_SelMapCImpl_getBooleanAttribute),
+    nativeMethod("getIntAttribute", "(Ljava/lang/String;)I",
+                 Java_com_vesk_tessary_sel_impl_SelMapCImpl_getIntAttribute),
+    nativeMethod("getLongAttribute", "(Ljava/lang/String;)J",
+                 Java_com_vesk_tessary_sel_impl_SelMapCImpl_getLongAttribute),
+    nativeMethod("getFloatAttribute", "(Ljava/lang/String;)F",
+                 Java_com_vesk_tessary_sel_impl_SelMapCImpl_getFloatAttribute),
+    nativeMethod("getDoubleAttribute", "(Ljava/lang/String;)D",
+                 Java_com_vesk_tessary_sel_impl_SelMapCImpl_getDoubleAttribute),
     nativeMethod("getStringAttribute", "(Ljava/lang/String;)Ljava/lang/String;",
-                 SEL(getStringAttribute)),
+                 Java_com_vesk_tessary_sel_impl_SelMapCImpl_getStringAttribute),
     nativeMethod("getAnyArrayAttribute", "(Ljava/lang/String;)Lcom/vesk/tessary/AnyArray;",
-                 SEL(getAnyArrayAttribute)),
+                 Java_com_vesk_tessary_sel_impl_SelMapCImpl_getAnyArrayAttribute),
     nativeMethod("getObjectAttribute", "(Ljava/lang/String;)Ljava/lang/Object;",
-                 SEL(getObjectAttribute)),
-    nativeMethod("getDisplayHint", "(Ljava/lang/String;)I", SEL(getDisplayHint)),
-    nativeMethod("getAttributeNames", "()[Ljava/lang/String;", SEL(getAttributeNames)),
-    nativeMethod("toString", "()Ljava/lang/String;", SEL(toString)),
-    nativeMethod("clone", "()Ljava/lang/Object;", SEL(clone)),
-    nativeMethod("create", "()Lcom/vesk/tessary/sel/impl/SelMapCImpl;", SEL(create)),
+                 Java_com_vesk_tessary_sel_impl_SelMapCImpl_getObjectAttribute),
+    nativeMethod("getDisplayHint", "(Ljava/lang/String;)I",
+                 Java_com_vesk_tessary_sel_impl_SelMapCImpl_getDisplayHint),
+    nativeMethod("getAttributeNames", "()[Ljava/lang/String;",
+                 Java_com_vesk_tessary_sel_impl_SelMapCImpl_getAttributeNames),
+    nativeMethod("toString", "()Ljava/lang/String;",
+                 Java_com_vesk_tessary_sel_impl_SelMapCImpl_toString),
+    nativeMethod("clone", "()Ljava/lang/Object;", Java_com_vesk_tessary_sel_impl_SelMapCImpl_clone),
+    nativeMethod("create", "()Lcom/vesk/tessary/sel/impl/SelMapCImpl;",
+                 Java_com_vesk_tessary_sel_impl_SelMapCImpl_create),
 };
-
-#undef SEL
 
 const JNINativeMethod kFactoryMethods[] = {
     nativeMethod("createAttributes", "()Lcom/vesk/tessary/Attributes;",
@@ -428,9 +421,9 @@ const JNINativeMethod kFactoryMethods[] = {
 
 }  // namespace
 
-const NativeTable kSelMapCImplNatives = {"com/vesk/tessary/sel/impl/SelMapCImpl", kSelMapMethods,
-                                         static_cast<int>(std::size(kSelMapMethods)), false};
-const NativeTable kTessaryImplValueNatives = {"com/vesk/tessary/TessaryImpl", kFactoryMethods,
-                                              static_cast<int>(std::size(kFactoryMethods)), false};
+const NativeTable kSelMapCImplNatives("com/vesk/tessary/sel/impl/SelMapCImpl", kSelMapMethods,
+                                      /*required=*/false);
+const NativeTable kTessaryImplValueNatives("com/vesk/tessary/TessaryImpl", kFactoryMethods,
+                                           /*required=*/false);
 
 }  // namespace tessary

@@ -2,8 +2,6 @@
 // TesFile.getEncodings.
 #include <jni.h>
 
-#include <iterator>
-
 #include "bridge/java_strings.h"
 #include "bridge/native_guard.h"
 #include "bridge/native_registry.h"
@@ -42,22 +40,20 @@ namespace tessary {
 namespace {
 
 const JNINativeMethod kTessaryImplUtilityMethods[] = {
-    {const_cast<char*>("makeGUID"), const_cast<char*>("()Ljava/lang/String;"),
-     reinterpret_cast<void*>(Java_com_vesk_tessary_TessaryImpl_makeGUID)},
+    nativeMethod("makeGUID", "()Ljava/lang/String;", Java_com_vesk_tessary_TessaryImpl_makeGUID),
 };
 
 const JNINativeMethod kTesFileMethods[] = {
-    {const_cast<char*>("getEncodings"), const_cast<char*>("()[Ljava/lang/String;"),
-     reinterpret_cast<void*>(Java_com_vesk_tessary_TesFile_getEncodings)},
+    nativeMethod("getEncodings", "()[Ljava/lang/String;",
+                 Java_com_vesk_tessary_TesFile_getEncodings),
 };
 
 }  // namespace
 
-const NativeTable kTessaryImplUtilityNatives = {
-    "com/vesk/tessary/TessaryImpl", kTessaryImplUtilityMethods,
-    static_cast<int>(std::size(kTessaryImplUtilityMethods)), false};
+const NativeTable kTessaryImplUtilityNatives("com/vesk/tessary/TessaryImpl",
+                                             kTessaryImplUtilityMethods, /*required=*/false);
 
-const NativeTable kTesFileNatives = {"com/vesk/tessary/TesFile", kTesFileMethods,
-                                     static_cast<int>(std::size(kTesFileMethods)), false};
+const NativeTable kTesFileNatives("com/vesk/tessary/TesFile", kTesFileMethods,
+                                  /*required=*/false);
 
 }  // namespace tessary

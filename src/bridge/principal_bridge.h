@@ -1,6 +1,6 @@
 // Java Principal objects and the native principals they hold.
 //
-// A Java Principal keeps the address of its own native copy in "nativePtr"
+// A Java Principal keeps the handle of its own native copy in "nativePtr"
 // and frees it with close(long).
 #ifndef TESSARY_BRIDGE_PRINCIPAL_BRIDGE_H_
 #define TESSARY_BRIDGE_PRINCIPAL_BRIDGE_H_
@@ -19,15 +19,6 @@ jobject makePrincipalShadow(JNIEnv* env, const Principal* principal);
 // The native principal a Java Principal holds (still the Java object's);
 // none for Java null or a closed object.
 Principal* getPrincipal(JNIEnv* env, jobject principal);
-
-// The members of the Java class beyond the start-up cache (which holds the
-// class itself), looked up once; none when one is missing.
-struct PrincipalClass {
-  jfieldID nativePtr;     // long
-  jmethodID init;         // (JZ)V
-  jmethodID toString;     // java.lang.Object.toString
-};
-const PrincipalClass* principalClass(JNIEnv* env);
 
 }  // namespace tessary
 

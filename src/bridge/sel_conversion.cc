@@ -7,8 +7,8 @@
 #include "bridge/java_exceptions.h"
 #include "bridge/java_strings.h"
 #include "bridge/jni_env.h"
+#include "bridge/jni_handle.h"
 #include "bridge/jni_refs.h"
-#include "bridge/value_classes.h"
 #include "bridge/value_conversion.h"
 #include "bridge/value_peers.h"
 #include "core/error_codes.h"
@@ -31,7 +31,8 @@ bool isInstance(JNIEnv* env, jobject obj, jclass cls) {
 }
 
 std::string classNameOf(JNIEnv* env, jclass cls) {
-  LocalRef<jstring> name(env, static_cast<jstring>(env->CallObjectMethod(cls, javaCache().classGetName)));
+  LocalRef<jstring> name(
+      env, static_cast<jstring>(env->CallObjectMethod(cls, javaCache(env).platform.classGetName)));
   std::string out;
   if (env->ExceptionCheck() || !javaStringToUtf8(env, name.get(), &out)) env->ExceptionClear();
   return out;
@@ -43,13 +44,13 @@ Any* referenceTo(Translatable* target) {
 }
 
 bool isBasicClass(JNIEnv* env, jclass cls) {
-  const JavaCache& c = javaCache();
+  const PlatformClasses& c = javaCache(env).platform;
   return same(env, cls, c.boolean) || same(env, cls, c.integer) || same(env, cls, c.longClass) ||
          same(env, cls, c.doubleClass) || same(env, cls, c.floatClass) || same(env, cls, c.string);
 }
 
 bool isArrayClass(JNIEnv* env, jclass cls) {
-  jboolean array = env->CallBooleanMethod(cls, valueClasses(env).classIsArray);
+  jboolean array = env->CallBooleanMethod(cls, javaCache(env).values.classIsArray);
   return TES_TEST_EXCEPTION(env) == 0 && array == JNI_TRUE;
 }
 
@@ -86,16 +87,16 @@ Any* javaArrayToAny(JNIEnv* env, jobjectArray array) {
 JavaTranslatable::JavaTranslatable(JNIEnv* env, jobject obj)
     : _env(env), _object(obj != nullptr ? env->NewGlobalRef(obj) : nullptr) {
   if (obj == nullptr) return;
-  const JavaCache& c = javaCache();
-  const ValueClasses& k = valueClasses(env);
+  const JavaCache& c = javaCache(env);
+  const ValueMembers& k = c.values;
   LocalRef<jclass> cls(env, env->GetObjectClass(obj));
   _isList = isInstance(env, obj, k.abstractList);
   _isMap = isInstance(env, obj, k.abstractMap);
   _isArray = env->CallBooleanMethod(cls.get(), k.classIsArray) == JNI_TRUE;
   if (TES_TEST_EXCEPTION(env) != 0 || env->ExceptionCheck()) return;
-  _isPrimitive = env->CallBooleanMethod(cls.get(), c.classIsPrimitive) == JNI_TRUE;
+  _isPrimitive = env->CallBooleanMethod(cls.get(), c.platform.classIsPrimitive) == JNI_TRUE;
   if (TES_TEST_EXCEPTION(env) != 0 || env->ExceptionCheck()) return;
-  _isAttributes = isInstance(env, obj, c.attributes);
+  _isAttributes = isInstance(env, obj, c.framework.attributes);
 }
 
 // The destructor may run on any thread: the reference goes through the hook
@@ -122,7 +123,9 @@ Any* javaToAnyForSel(JNIEnv* env, jobject obj) {
   log(_debug_java, kDebug, 0, 0, "Java: javaToAnyForSel: called, object = %p",
       static_cast<void*>(obj));
   if (obj == nullptr) return new Any();
-  const JavaCache& c = javaCache();
+  const JavaCache& cache = javaCache(env);
+  const FrameworkClasses& c = cache.framework;
+  const ValueMembers& k = cache.values;
   LocalRef<jclass> cls(env, env->GetObjectClass(obj));
   if (_debug_java <= kDebug)
     log(_debug_java, kDebug, 0, 0, "Java: javaToAnyForSel: classname = %s",
@@ -130,11 +133,11 @@ Any* javaToAnyForSel(JNIEnv* env, jobject obj) {
   Any* out = nullptr;
   if (isBasicClass(env, cls.get())) {
     toCObject(env, obj, &out);
-  } else if (same(env, cls.get(), c.cAny)) {
+  } else if (same(env, cls.get(), k.cAny)) {
     out = Any::createForVariableAssign(cAnyValue(env, obj));
-  } else if (same(env, cls.get(), c.cAnyMap)) {
+  } else if (same(env, cls.get(), k.cAnyMap)) {
     out = referenceTo(cAnyMapValue(env, obj));
-  } else if (same(env, cls.get(), c.cAnyArray)) {
+  } else if (same(env, cls.get(), k.cAnyArray)) {
     out = referenceTo(cAnyArrayValue(env, obj));
   } else if (same(env, cls.get(), c.selMapCImpl)) {
     out = referenceTo(selMapValue(env, obj));
@@ -142,8 +145,8 @@ Any* javaToAnyForSel(JNIEnv* env, jobject obj) {
     if (javaAttributeToAny(env, obj, &out) != 0) out = nullptr;
   } else if (same(env, cls.get(), c.attributes)) {
     out = referenceTo(unmakeAttributes(env, obj));
-  } else if (same(env, cls.get(), c.date)) {
-    jlong millis = env->CallLongMethod(obj, c.dateGetTime);
+  } else if (same(env, cls.get(), cache.platform.date)) {
+    jlong millis = env->CallLongMethod(obj, cache.platform.dateGetTime);
     if (TES_TEST_EXCEPTION(env) != 0 || env->ExceptionCheck()) return nullptr;
     if (conversionHooks().makeScriptDate != nullptr) {
       out = referenceTo(conversionHooks().makeScriptDate(millis));
@@ -171,14 +174,15 @@ jobject anyToJavaForSel(JNIEnv* env, const Any* value) {
   if (value == nullptr) return nullptr;
   if (value->getType() == kAnyReference) {
     Translatable* target = nullptr;
-    const_cast<Any*>(value)->getObject(&target);  // decodes on first use
+    value->getObject(&target);
     int id = target != nullptr ? target->getObjectID() : -1;
     if (id == OBJ_ATTRIBUTES_ID) return makeCAnyMap(env, static_cast<Attributes*>(target));
     if (id == OBJ_ANYARRAY_ID) return makeCAnyArray(env, static_cast<AnyArray*>(target));
     long long millis;
     if (id == OBJ_SCRIPT_DATE_ID && conversionHooks().readScriptDate != nullptr &&
         conversionHooks().readScriptDate(target, &millis)) {
-      jobject date = env->NewObject(javaCache().date, javaCache().dateInit, static_cast<jlong>(millis));
+      const PlatformClasses& p = javaCache(env).platform;
+      jobject date = env->NewObject(p.date, p.dateInit, static_cast<jlong>(millis));
       return TES_TEST_EXCEPTION(env) == 0 && !env->ExceptionCheck() ? date : nullptr;
     }
     if (id >= kJavaReferenceIds && conversionHooks().javaOfReference != nullptr)
@@ -208,14 +212,14 @@ int selToCObject(JNIEnv* env, jobject obj, Any** out) {
   if (obj == nullptr) return 0;
   LocalRef<jclass> cls(env, env->GetObjectClass(obj));
   if (isBasicClass(env, cls.get())) return toCObject(env, obj, out);
-  const ValueClasses& k = valueClasses(env);
-  if (same(env, cls.get(), k.cObjRef)) {
-    ObjRef* handle = peerHandle(env, obj, k.cObjRefNativePtr);
+  const JavaCache& c = javaCache(env);
+  if (same(env, cls.get(), c.values.cObjRef)) {
+    ObjRef* handle = heldObject<ObjRef>(env, obj, c.values.cObjRefNativePtr);
     if (handle == nullptr) return kErrMarshallError;
     *out = new Any(new ObjRef(*handle));
     return 0;
   }
-  if (same(env, cls.get(), javaCache().selMapCImpl)) {
+  if (same(env, cls.get(), c.framework.selMapCImpl)) {
     *out = referenceTo(selMapValue(env, obj));
     return *out != nullptr ? 0 : kErrMarshallError;
   }
@@ -237,11 +241,11 @@ int selToJavaObject(JNIEnv* env, jobject* out, const Any* value) {
       return toJavaObject(env, out, value);
     case kAnyReference: {
       Translatable* target = nullptr;
-      const_cast<Any*>(value)->getObject(&target);
+      value->getObject(&target);
       if (target != nullptr && target->copyToJavaAsRef()) {
-        const ValueClasses& k = valueClasses(env);
+        const ValueMembers& k = javaCache(env).values;
         auto* handle = new ObjRef(target);
-        *out = env->NewObject(k.cObjRef, k.cObjRefInit, handleValue(handle));
+        *out = env->NewObject(k.cObjRef, k.cObjRefInit, toHandle(handle));
         if (*out == nullptr) {
           delete handle;
           TES_TEST_EXCEPTION(env);

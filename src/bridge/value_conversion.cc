@@ -12,7 +12,6 @@
 #include "bridge/java_strings.h"
 #include "bridge/jni_refs.h"
 #include "bridge/local_frame.h"
-#include "bridge/value_classes.h"
 #include "bridge/value_peers.h"
 #include "core/assert.h"
 #include "core/error_codes.h"
@@ -39,8 +38,8 @@ bool same(JNIEnv* env, jclass a, jclass b) { return b != nullptr && env->IsSameO
 // getClass().getName() as text, for log lines and the complex-object hook.
 std::string classNameOf(JNIEnv* env, jobject obj) {
   LocalRef<jclass> cls(env, env->GetObjectClass(obj));
-  LocalRef<jstring> name(env, static_cast<jstring>(
-                                  env->CallObjectMethod(cls.get(), javaCache().classGetName)));
+  jmethodID getName = javaCache(env).platform.classGetName;
+  LocalRef<jstring> name(env, static_cast<jstring>(env->CallObjectMethod(cls.get(), getName)));
   std::string out;
   if (env->ExceptionCheck() || !javaStringToUtf8(env, name.get(), &out)) env->ExceptionClear();
   return out;
@@ -63,7 +62,7 @@ Any* heldCopy(int type, Translatable* obj) {
 }
 
 int toCFromAttributeArray(JNIEnv* env, jobject list, Any** out) {
-  const ValueClasses& v = valueClasses(env);
+  const ValueMembers& v = javaCache(env).values;
   jint n = env->CallIntMethod(list, v.listSize);
   if (int code = TES_EXCEPTION_CODE(env)) return code;
   auto* array = new AnyArray();
@@ -78,8 +77,8 @@ int toCFromAttributeArray(JNIEnv* env, jobject list, Any** out) {
 }
 
 jobject box(JNIEnv* env, const Any& v) {
-  const JavaCache& c = javaCache();
-  const ValueClasses& k = valueClasses(env);
+  const PlatformClasses& c = javaCache(env).platform;
+  const ValueMembers& k = javaCache(env).values;
   switch (v.getType()) {
     case kAnyBool:
       return env->CallStaticObjectMethod(c.boolean, k.booleanOf, v.getBool() ? JNI_TRUE : JNI_FALSE);
@@ -96,7 +95,7 @@ jobject box(JNIEnv* env, const Any& v) {
 
 // A new AttributeArray of the elements' Attribute forms (null for missing ones).
 jobject makeAttributeArray(JNIEnv* env, const AnyArray& array) {
-  const ValueClasses& k = valueClasses(env);
+  const ValueMembers& k = javaCache(env).values;
   LocalFrame frame(env, 8);
   if (!frame.ok()) return nullptr;
   jobject list = env->NewObject(k.attributeArray, k.attributeArrayInit);
@@ -109,19 +108,10 @@ jobject makeAttributeArray(JNIEnv* env, const AnyArray& array) {
   return frame.pop(list);
 }
 
-// The shared object of the given id a value holds directly (decoded first)
-// or behind a reference; none for other values.
-Translatable* containerOf(const Any* value, int id) {
-  auto* v = const_cast<Any*>(value);  // decoding on first use changes no meaning
-  Translatable* obj = nullptr;
-  if (v->getType() == id || v->getType() == kAnyReference) v->getObject(&obj);
-  return obj != nullptr && obj->getObjectID() == id ? obj : nullptr;
-}
-
 // The Acl's text field (private) as JNI reaches it: through the cached
 // reflective Field, without the access checks of Field.set.
 jfieldID aclField(JNIEnv* env) {
-  const JavaCache& c = javaCache();
+  const FrameworkClasses& c = javaCache(env).framework;
   return c.aclEncodedField != nullptr ? env->FromReflectedField(c.aclEncodedField) : nullptr;
 }
 
@@ -139,37 +129,39 @@ int toCObject(JNIEnv* env, jobject obj, Any** out) {
   *out = nullptr;
   log(_debug_java, kDebug, 0, 0, "Java: toCObject: called, object = %p", static_cast<void*>(obj));
   if (obj == nullptr) return 0;
-  const JavaCache& c = javaCache();
-  const ValueClasses& k = valueClasses(env);
+  const JavaCache& cache = javaCache(env);
+  const FrameworkClasses& c = cache.framework;
+  const PlatformClasses& p = cache.platform;
+  const ValueMembers& k = cache.values;
   if (_debug_java <= kDebug)
     log(_debug_java, kDebug, 0, 0, "Java: toCObject: classname = %s", classNameOf(env, obj).c_str());
   LocalRef<jclass> cls(env, env->GetObjectClass(obj));
   jclass type = cls.get();
-  if (same(env, type, c.boolean)) {
-    jboolean b = env->CallBooleanMethod(obj, c.booleanValue);
+  if (same(env, type, p.boolean)) {
+    jboolean b = env->CallBooleanMethod(obj, p.booleanValue);
     if (int code = TES_EXCEPTION_CODE(env)) return code;
     *out = new Any(b == JNI_TRUE);
-  } else if (same(env, type, c.integer)) {
-    jint i = env->CallIntMethod(obj, c.intValue);
+  } else if (same(env, type, p.integer)) {
+    jint i = env->CallIntMethod(obj, p.intValue);
     if (int code = TES_EXCEPTION_CODE(env)) return code;
     *out = new Any(static_cast<int>(i));
-  } else if (same(env, type, c.longClass)) {
-    jlong l = env->CallLongMethod(obj, c.longValue);
+  } else if (same(env, type, p.longClass)) {
+    jlong l = env->CallLongMethod(obj, p.longValue);
     if (int code = TES_EXCEPTION_CODE(env)) return code;
     *out = new Any(static_cast<long long>(l));
-  } else if (same(env, type, c.doubleClass)) {
-    jdouble d = env->CallDoubleMethod(obj, c.doubleValue);
+  } else if (same(env, type, p.doubleClass)) {
+    jdouble d = env->CallDoubleMethod(obj, p.doubleValue);
     if (int code = TES_EXCEPTION_CODE(env)) return code;
     *out = new Any(static_cast<double>(d));
-  } else if (same(env, type, c.floatClass)) {
-    jfloat f = env->CallFloatMethod(obj, c.floatValue);
+  } else if (same(env, type, p.floatClass)) {
+    jfloat f = env->CallFloatMethod(obj, p.floatValue);
     if (int code = TES_EXCEPTION_CODE(env)) return code;
     *out = new Any(static_cast<float>(f));
-  } else if (same(env, type, c.string)) {
+  } else if (same(env, type, p.string)) {
     std::string text;
     if (!javaStringToUtf8(env, static_cast<jstring>(obj), &text)) return TES_EXCEPTION_CODE(env);
     *out = new Any(text.c_str());
-  } else if (same(env, type, c.object)) {
+  } else if (same(env, type, p.object)) {
     JavaObject* serialised = nullptr;
     if (opaqueJavaObjectToC(env, obj, &serialised) == 0 && serialised != nullptr)
       *out = new Any(OBJ_JAVAOBJECT_ID, serialised);
@@ -180,11 +172,11 @@ int toCObject(JNIEnv* env, jobject obj, Any** out) {
     return toCFromAttributeArray(env, obj, out);
   } else if (same(env, type, c.selMapCImpl)) {
     *out = heldCopy(OBJ_ATTRIBUTES_ID, selMapValue(env, obj));
-  } else if (same(env, type, c.cAnyMap)) {
+  } else if (same(env, type, k.cAnyMap)) {
     *out = heldCopy(OBJ_ATTRIBUTES_ID, cAnyMapValue(env, obj));
-  } else if (same(env, type, c.cAnyArray)) {
+  } else if (same(env, type, k.cAnyArray)) {
     *out = heldCopy(kAnyArrayType, cAnyArrayValue(env, obj));
-  } else if (same(env, type, c.cAny)) {
+  } else if (same(env, type, k.cAny)) {
     Any* v = cAnyValue(env, obj);
     if (v != nullptr) *out = new Any(*v);
   } else {
@@ -201,12 +193,12 @@ Any* unmakeObjectFromAny(JNIEnv* env, jobject attribute) {
   log(_debug_java, kDebug, 0, 0, "Java: unmakeObjectFromAny: called, obj = %p",
       static_cast<void*>(attribute));
   if (attribute == nullptr) return nullptr;
-  const JavaCache& c = javaCache();
+  const ValueMembers& c = javaCache(env).values;
   jint type = env->CallIntMethod(attribute, c.attrGetType);
   if (TES_EXCEPTION_CODE(env) != 0) return nullptr;
   log(_debug_java, kDebug, 0, 0, "Java: unmakeObjectFromAny: type = %d", type);
   if (type < kAnyNull || type > kAnyString) {
-    LocalRef<jobject> obj(env, env->CallObjectMethod(attribute, valueClasses(env).attrGetObject));
+    LocalRef<jobject> obj(env, env->CallObjectMethod(attribute, c.attrGetObject));
     if (TES_EXCEPTION_CODE(env) != 0) return nullptr;
     Any* out = nullptr;
     int error = toCObject(env, obj.get(), &out);
@@ -257,7 +249,7 @@ Any* unmakeObjectFromAny(JNIEnv* env, jobject attribute) {
 int javaAttributeToAny(JNIEnv* env, jobject attribute, Any** out) {
   *out = nullptr;
   if (attribute == nullptr) return 0;
-  jint type = env->CallIntMethod(attribute, javaCache().attrGetType);
+  jint type = env->CallIntMethod(attribute, javaCache(env).values.attrGetType);
   if (int code = TES_EXCEPTION_CODE(env)) return code;
   if (type < kAnyNull || type > kAnyString) {
     log(0, "Logic error: javaAttributesToAny was passed a non-primative type");
@@ -270,7 +262,7 @@ int javaAttributeToAny(JNIEnv* env, jobject attribute, Any** out) {
 Attributes* unmakeAttributes(JNIEnv* env, jobject jmap) {
   log(_debug_java, kDebug, 0, 0, "Java: unmakeAttributes, %p", static_cast<void*>(jmap));
   if (jmap == nullptr) return nullptr;
-  const ValueClasses& k = valueClasses(env);
+  const ValueMembers& k = javaCache(env).values;
   LocalRef<jobjectArray> names(
       env, static_cast<jobjectArray>(env->CallObjectMethod(jmap, k.attributesNames)));
   if (TES_EXCEPTION_CODE(env) != 0) return nullptr;
@@ -325,15 +317,15 @@ int toJavaObject(JNIEnv* env, jobject* out, const Any* value) {
         break;
     }
   }
-  if (Translatable* map = containerOf(value, OBJ_ATTRIBUTES_ID)) {
+  if (Translatable* map = value->getObjectOf(OBJ_ATTRIBUTES_ID)) {
     *out = makeAttributes(env, static_cast<Attributes*>(map));
     return *out != nullptr ? 0 : kErrMarshallError;
   }
-  if (Translatable* array = containerOf(value, OBJ_ANYARRAY_ID)) {
+  if (Translatable* array = value->getObjectOf(OBJ_ANYARRAY_ID)) {
     *out = makeAttributeArray(env, *static_cast<AnyArray*>(array));
     return *out != nullptr ? 0 : kErrMarshallError;
   }
-  if (Translatable* serialised = containerOf(value, OBJ_JAVAOBJECT_ID))
+  if (Translatable* serialised = value->getObjectOf(OBJ_JAVAOBJECT_ID))
     return cToOpaqueJavaObject(env, static_cast<JavaObject*>(serialised), out);
   if (conversionHooks().complexToJava != nullptr)
     return conversionHooks().complexToJava(env, out, value);
@@ -344,8 +336,8 @@ int toJavaObject(JNIEnv* env, jobject* out, const Any* value) {
 
 jobject makeObjectFromAny(JNIEnv* env, const Any* value) {
   if (value == nullptr || (value->getType() == kAnyNull && !value->isEncoded())) return nullptr;
-  const JavaCache& c = javaCache();
-  const ValueClasses& k = valueClasses(env);
+  const FrameworkClasses& c = javaCache(env).framework;
+  const ValueMembers& k = javaCache(env).values;
   LocalFrame frame(env, 8);
   if (!frame.ok()) return nullptr;
   jobject attribute = nullptr;
@@ -385,7 +377,7 @@ jobject makeObjectFromAny(JNIEnv* env, const Any* value) {
   }
   if (TES_EXCEPTION_CODE(env) != 0 || attribute == nullptr) return nullptr;
   if (typed && value->getSubtype() != 0) {
-    env->CallVoidMethod(attribute, c.attrSetMtsType, value->getSubtype());
+    env->CallVoidMethod(attribute, k.attrSetMtsType, value->getSubtype());
     if (TES_EXCEPTION_CODE(env) != 0) return nullptr;
   }
   return frame.pop(attribute);
@@ -393,7 +385,7 @@ jobject makeObjectFromAny(JNIEnv* env, const Any* value) {
 
 int anyToJavaAttribute(JNIEnv* env, const Any* value, jobject* out) {
   *out = nullptr;
-  const JavaCache& c = javaCache();
+  const PlatformClasses& c = javaCache(env).platform;
   if (value == nullptr || value->isEncoded() || value->getType() < kAnyBool ||
       value->getType() > kAnyString) {
     log(0, "Logic error: anyToJavaAttributes was passed a non-primative type");
@@ -409,8 +401,8 @@ int anyToJavaAttribute(JNIEnv* env, const Any* value, jobject* out) {
 
 jobject makeAttributes(JNIEnv* env, const Attributes* map) {
   if (map == nullptr) return nullptr;
-  const JavaCache& c = javaCache();
-  const ValueClasses& k = valueClasses(env);
+  const FrameworkClasses& c = javaCache(env).framework;
+  const ValueMembers& k = javaCache(env).values;
   LocalFrame frame(env, 16);
   if (!frame.ok()) return nullptr;
   jobject jmap = env->NewObject(c.attributes, k.attributesInit);
@@ -433,7 +425,7 @@ jobject makeAttributes(JNIEnv* env, const Attributes* map) {
 int opaqueJavaObjectToC(JNIEnv* env, jobject obj, JavaObject** out) {
   *out = nullptr;
   if (obj == nullptr) return 0;
-  const ValueClasses& k = valueClasses(env);
+  const ValueMembers& k = javaCache(env).values;
   LocalFrame frame(env, 8);
   if (!frame.ok()) return TES_EXCEPTION_CODE(env);
   jobject bytesOut = env->NewObject(k.byteArrayOutputStream, k.baosInit);
@@ -457,7 +449,7 @@ int opaqueJavaObjectToC(JNIEnv* env, jobject obj, JavaObject** out) {
 int cToOpaqueJavaObject(JNIEnv* env, const JavaObject* obj, jobject* out) {
   *out = nullptr;
   if (obj == nullptr) return 0;
-  const ValueClasses& k = valueClasses(env);
+  const ValueMembers& k = javaCache(env).values;
   LocalFrame frame(env, 8);
   if (!frame.ok()) return TES_EXCEPTION_CODE(env);
   auto length = static_cast<jsize>(obj->length());
@@ -477,12 +469,12 @@ int cToOpaqueJavaObject(JNIEnv* env, const JavaObject* obj, jobject* out) {
 // ---- ACLs
 
 jobject makeAclFromText(JNIEnv* env, const char* text) {
-  const JavaCache& c = javaCache();
+  const JavaCache& c = javaCache(env);
   jfieldID field = text != nullptr ? aclField(env) : nullptr;
   if (field == nullptr) return nullptr;
   LocalFrame frame(env, 4);
   if (!frame.ok()) return nullptr;
-  jobject acl = env->NewObject(c.acl, valueClasses(env).aclInit);
+  jobject acl = env->NewObject(c.framework.acl, c.values.aclInit);
   if (TES_EXCEPTION_CODE(env) != 0) return nullptr;
   env->SetObjectField(acl, field, newJavaString(env, text));
   if (TES_EXCEPTION_CODE(env) != 0) return nullptr;

@@ -4,7 +4,6 @@
 #include "bridge/java_strings.h"
 #include "bridge/jni_refs.h"
 #include "core/log.h"
-#include "values/attributes.h"
 
 namespace tessary {
 
@@ -16,7 +15,7 @@ bool nameArgument(JNIEnv* env, jstring name, std::string* out, const char* nativ
 }
 
 jobjectArray namesOf(JNIEnv* env, const Attributes& map) {
-  jobjectArray names = env->NewObjectArray(map.size(), javaCache().string, nullptr);
+  jobjectArray names = env->NewObjectArray(map.size(), javaCache(env).platform.string, nullptr);
   if (names == nullptr) return nullptr;
   jsize i = 0;
   for (const Attributes::AttrList* e = map.head(); e != nullptr; e = e->next(), ++i) {
@@ -25,6 +24,17 @@ jobjectArray namesOf(JNIEnv* env, const Attributes& map) {
     env->SetObjectArrayElement(names, i, name.get());
   }
   return names;
+}
+
+jint MapPeer::displayHint(JNIEnv* env, jobject peer, jstring name) const {
+  jint hint = 0;
+  withNamed(env, peer, name, [&](Attributes& m, const char* n) { hint = m.getDisplayHint(n); });
+  return hint;
+}
+
+jobjectArray MapPeer::names(JNIEnv* env, jobject peer) const {
+  Attributes* m = map(env, peer);
+  return m != nullptr ? namesOf(env, *m) : nullptr;
 }
 
 }  // namespace tessary

@@ -1,11 +1,9 @@
 #include "bridge/value_peers.h"
 
-#include <cstdint>
-
 #include "bridge/class_cache.h"
 #include "bridge/java_exceptions.h"
+#include "bridge/jni_handle.h"
 #include "bridge/jni_refs.h"
-#include "bridge/value_classes.h"
 #include "values/any.h"
 #include "values/any_array.h"
 #include "values/attributes.h"
@@ -16,7 +14,7 @@ namespace tessary {
 namespace {
 
 Translatable* targetOf(JNIEnv* env, jobject peer, jfieldID field) {
-  ObjRef* handle = peerHandle(env, peer, field);
+  ObjRef* handle = heldObject<ObjRef>(env, peer, field);
   return handle != nullptr ? handle->get() : nullptr;
 }
 
@@ -25,50 +23,49 @@ Translatable* targetOf(JNIEnv* env, jobject peer, jfieldID field) {
 jobject makePeer(JNIEnv* env, jclass cls, jmethodID init, Translatable* target) {
   if (target == nullptr || cls == nullptr || init == nullptr) return nullptr;
   auto* handle = new ObjRef(target);
-  jobject peer = env->NewObject(cls, init, handleValue(handle));
+  jobject peer = env->NewObject(cls, init, toHandle(handle));
   if (peer == nullptr) delete handle;
   return peer;
 }
 
 }  // namespace
 
-ObjRef* peerHandle(JNIEnv* env, jobject peer, jfieldID field) {
-  if (peer == nullptr || field == nullptr) return nullptr;
-  return handleFromValue(env->GetLongField(peer, field));
-}
-
-void closeHandle(jlong value) { delete handleFromValue(value); }
+void closeHandle(jlong value) { delete fromHandle<ObjRef>(value); }
 
 Any* cAnyValue(JNIEnv* env, jobject peer) {
-  return static_cast<Any*>(targetOf(env, peer, javaCache().cAnyNativePtr));
+  return static_cast<Any*>(targetOf(env, peer, javaCache(env).values.cAnyNativePtr));
 }
 
 Attributes* cAnyMapValue(JNIEnv* env, jobject peer) {
-  return static_cast<Attributes*>(targetOf(env, peer, javaCache().cAnyMapNativePtr));
+  return static_cast<Attributes*>(targetOf(env, peer, javaCache(env).values.cAnyMapNativePtr));
 }
 
 AnyArray* cAnyArrayValue(JNIEnv* env, jobject peer) {
-  return static_cast<AnyArray*>(targetOf(env, peer, javaCache().cAnyArrayNativePtr));
+  return static_cast<AnyArray*>(targetOf(env, peer, javaCache(env).values.cAnyArrayNativePtr));
 }
 
 Attributes* selMapValue(JNIEnv* env, jobject peer) {
-  return static_cast<Attributes*>(targetOf(env, peer, valueClasses(env).selMapNativePtr));
+  return static_cast<Attributes*>(targetOf(env, peer, javaCache(env).values.selMapNativePtr));
 }
 
 jobject makeCAny(JNIEnv* env, Any* value) {
-  return makePeer(env, javaCache().cAny, javaCache().cAnyInit, value);
+  const ValueMembers& v = javaCache(env).values;
+  return makePeer(env, v.cAny, v.cAnyInit, value);
 }
 
 jobject makeCAnyMap(JNIEnv* env, Attributes* map) {
-  return makePeer(env, javaCache().cAnyMap, javaCache().cAnyMapInit, map);
+  const ValueMembers& v = javaCache(env).values;
+  return makePeer(env, v.cAnyMap, v.cAnyMapInit, map);
 }
 
 jobject makeCAnyArray(JNIEnv* env, AnyArray* array) {
-  return makePeer(env, javaCache().cAnyArray, javaCache().cAnyArrayInit, array);
+  const ValueMembers& v = javaCache(env).values;
+  return makePeer(env, v.cAnyArray, v.cAnyArrayInit, array);
 }
 
 jobject makeSelMap(JNIEnv* env, Attributes* map) {
-  return makePeer(env, javaCache().selMapCImpl, valueClasses(env).selMapInit, map);
+  const JavaCache& c = javaCache(env);
+  return makePeer(env, c.framework.selMapCImpl, c.values.selMapInit, map);
 }
 
 void storeNewHandle(JNIEnv* env, jobject peer, jfieldID field, Translatable* target) {
@@ -76,15 +73,16 @@ void storeNewHandle(JNIEnv* env, jobject peer, jfieldID field, Translatable* tar
     releaseRef(target);
     return;
   }
-  ObjRef* old = peerHandle(env, peer, field);
-  env->SetLongField(peer, field, handleValue(new ObjRef(target)));
+  ObjRef* old = heldObject<ObjRef>(env, peer, field);
+  env->SetLongField(peer, field, toHandle(new ObjRef(target)));
   delete old;
 }
 
 void throwTypeException(JNIEnv* env) {
-  const JavaCache& c = javaCache();
-  if (env->ExceptionCheck() || c.typeException == nullptr) return;
-  LocalRef<jobject> e(env, env->NewObject(c.typeException, c.typeExceptionInit));
+  if (env->ExceptionCheck()) return;
+  const ValueMembers& v = javaCache(env).values;
+  if (v.typeException == nullptr) return;
+  LocalRef<jobject> e(env, env->NewObject(v.typeException, v.typeExceptionInit));
   if (e) env->Throw(static_cast<jthrowable>(e.get()));
 }
 

@@ -7,25 +7,13 @@
 
 #include <jni.h>
 
-#include <cstdint>
-
 namespace tessary {
 
 class Any;
 class AnyArray;
 class Attributes;
-class ObjRef;
 class Translatable;
 
-// The handle a peer carries in the field (none for a null peer or a 0
-// handle), and the handle behind a handle value.
-ObjRef* peerHandle(JNIEnv* env, jobject peer, jfieldID field);
-inline ObjRef* handleFromValue(jlong value) {
-  return reinterpret_cast<ObjRef*>(static_cast<intptr_t>(value));
-}
-inline jlong handleValue(const ObjRef* handle) {
-  return static_cast<jlong>(reinterpret_cast<intptr_t>(handle));
-}
 // Deletes the handle behind a value given to close(J); 0 does nothing.
 void closeHandle(jlong value);
 

@@ -252,6 +252,12 @@ char** Principal::getLoginGroups() const { return listOf(2, 3); }
 
 char** Principal::getTessaryGroups() const { return listOf(3, 3); }
 
+std::optional<std::string_view> Principal::defaultGroup() const {
+  std::span<const Item> items = _s.section(3);
+  if (items.size() < 3) return std::nullopt;
+  return _s.view(items[2]);
+}
+
 char** Principal::getNativeUsers() const {
   if (!_s.hasSection(kFirstNativeSection)) return nullptr;
   size_t n = _s.sectionCount() - kFirstNativeSection + 1;

@@ -82,6 +82,9 @@ class TES_HOST_API Principal : public Translatable {
   char** getLoginGroups() const;     // section 2, items 3 on
   char** getTessaryGroups() const;   // section 3, items 3 on
   char** getNativeUsers() const;     // item 1 of sections 4 on
+  // The first group of section 3 (its item 3) as written, name@qualifier;
+  // nullopt without one.
+  std::optional<std::string_view> defaultGroup() const;
   // Items 3 on of the first section from 4 on whose item 1 is nativeUser.
   char** getNativeGroups(const char* nativeUser) const;
   static void freeList(char** list);

@@ -289,7 +289,7 @@ Translatable* Any::decodeBytes(int* type) const {
   return obj;
 }
 
-bool Any::decode() {
+bool Any::decode() const {
   int type;
   Translatable* obj = decodeBytes(&type);
   if (obj == nullptr) return false;
@@ -306,12 +306,18 @@ bool Any::decode() {
   return true;
 }
 
-bool Any::getObject(Translatable** out) {
+bool Any::getObject(Translatable** out) const {
   *out = nullptr;
   if (_type < kAnyReference || _type == kAnyChar || _type == kAnyUndefined) return false;
   if (_encoded && !decode()) return false;
   *out = _type == kAnyReference ? getRefTarget() : _v.obj;
   return *out != nullptr;
+}
+
+Translatable* Any::getObjectOf(int objectId) const {
+  Translatable* obj = nullptr;
+  if (_type == objectId || _type == kAnyReference) getObject(&obj);
+  return obj != nullptr && obj->getObjectID() == objectId ? obj : nullptr;
 }
 
 bool Any::takeObject(Translatable** out) {

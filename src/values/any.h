@@ -86,11 +86,14 @@ class Any : public Translatable {
 
   // The object of a reference, array or object value, decoding encoded bytes
   // first; false for every other value and when decoding fails.
-  bool getObject(Translatable** out);
+  bool getObject(Translatable** out) const;
   // The same, but the object leaves the value: encoded bytes are decoded into
   // the caller's hands (the bytes stay); a held object is taken out when the
   // value is its only holder.
   bool takeObject(Translatable** out);
+  // The object of the given object id that the value holds directly or
+  // behind a reference (decoded first); none for every other value.
+  Translatable* getObjectOf(int objectId) const;
 
   // Text forms (fresh heap text, or none).
   char* toString(Parser* parser) override;
@@ -154,17 +157,20 @@ class Any : public Translatable {
   bool isText() const { return _type == kAnyString || _type == kAnyChar; }
   bool holdsObject() const;  // an array or an object held directly
   void copyFrom(const Any& other);
-  bool decode();
+  bool decode() const;
   Translatable* decodeBytes(int* type) const;
   Translatable* objectPtr() const;
   
   const Any* designated(Parser* parser, ObjRef* holder) const;
   const char* subtypeText(int subtype) const;
 
-  bool _encoded = false;
-  uint32_t _encodedLength = 0;
+  // Encoded bytes are decoded in place on first use: the form changes, the
+  // meaning does not, so const readers may do it. What decoding rewrites is
+  // mutable; a value several threads read at once is decoded first.
+  mutable bool _encoded = false;
+  mutable uint32_t _encodedLength = 0;
   uint16_t _type = kAnyNull;
-  uint16_t _subtype = 0;
+  mutable uint16_t _subtype = 0;
   // The widest member first: an empty initializer sets only the first one.
   union Value {
     int64_t l;
@@ -176,7 +182,8 @@ class Any : public Translatable {
     ObjRef* ref;
     Translatable* obj;
     char* bytes;
-  } _v{0};
+  };
+  mutable Value _v{0};
 };
 
 }  // namespace tessary

@@ -108,7 +108,7 @@ TEST_F(ExceptionsTest, EachCodeMapsToItsClass) {
     if (c.expectedMessage != nullptr) {
       EXPECT_EQ(message(e), c.expectedMessage);
     }
-    EXPECT_TRUE(env()->IsInstanceOf(e, javaCache().directoryException));
+    EXPECT_TRUE(env()->IsInstanceOf(e, javaCache().framework.directoryException));
     if (c.code == 43 || c.code == 30 || c.code == 0 || c.code == 113 || c.code == 5000) {
       EXPECT_EQ(errorCode(e), c.code);
     }

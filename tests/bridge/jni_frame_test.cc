@@ -22,77 +22,89 @@ class JniFrameTest : public StartedLibraryTest {};
 TEST_F(JniFrameTest, StartFillsEveryCachedClassAndMember) {
   ASSERT_TRUE(javaCacheReady());
   const JavaCache& c = javaCache();
+  const FrameworkClasses& f = c.framework;
+  const PlatformClasses& p = c.platform;
+  const ScriptClasses& s = c.script;
+  const ValueMembers& v = c.values;
   // Every class, method and field the library binds to exists in the Java classes.
   const void* members[] = {
-      c.frameworkHelper, c.acl, c.timeHelper, c.attribute, c.selMapCImpl, c.attributes,
-      c.dirName, c.dirNameEntry, c.directoryImpl, c.directoryEnumeration, c.classEnumeration,
-      c.directoryException, c.futureResult, c.futureResultListener, c.tessaryImpl,
-      c.searchHelper, c.principal, c.directorySpi, c.directoryObject, c.alert, c.alertListener,
-      c.abstractVariableSet, c.cAny, c.cAnyMap, c.cAnyArray, c.typeException,
-      c.invocationHelper, c.assetData, c.alertFactory, c.monitorAlert, c.selResult, c.selError,
-      c.selParser, c.selLocation, c.cVariableSet, c.multiTypeString, c.selStrings, c.date,
-      c.logFactory, c.commonsLog, c.reflectField, c.reflectModifier, c.object, c.arrayList,
-      c.javaClass, c.integer, c.longClass, c.floatClass, c.doubleClass, c.string, c.boolean,
-      c.serializable, c.timeHour, c.timeMin, c.timeSec, c.timeYear, c.timeMon, c.timeDay,
-      c.timeDow, c.timeOfs, c.timeWall, c.timeHelperInit, c.buildTm, c.buildTime,
-      c.aclEncodedField, c.dateGetTime, c.dateInit, c.javaLogger, c.logError, c.classGetName,
-      c.classIsPrimitive, c.classGetDeclaredFields, c.fieldSetAccessible, c.fieldGetType,
-      c.fieldGetModifiers, c.fieldGetInt, c.fieldGetBoolean, c.fieldGetLong, c.fieldGetFloat,
-      c.fieldGetDouble, c.fieldGet, c.fieldSetInt, c.fieldSetLong, c.fieldSetFloat,
-      c.fieldSetDouble, c.fieldSetBoolean, c.fieldSet, c.primitiveInt, c.primitiveLong,
-      c.primitiveFloat, c.primitiveDouble, c.invocationInvoke, c.invocationConstruct,
-      c.futureFireListener, c.intValue, c.longValue, c.doubleValue, c.floatValue,
-      c.booleanValue, c.monitorAlertNativePtr, c.resultInit, c.parserNativePtr,
-      c.parserNativePtrTraceout, c.parserNativePtrStdout, c.errorInit, c.locationInit,
-      c.mtsGetType, c.mtsGetValue, c.cAnyNativePtr, c.cAnyMapNativePtr, c.cAnyArrayNativePtr,
-      c.cAnyInit, c.cAnyMapInit, c.cAnyArrayInit, c.typeExceptionInit, c.attrGetType,
-      c.attrGetMtsType, c.attrSetMtsType, c.attrGetInt32, c.attrGetInt64, c.attrGetFloat,
-      c.attrGetDouble, c.attrGetString, c.attrGetBoolean, c.arrayListInit, c.arrayListAdd,
+      f.frameworkHelper, f.acl, f.timeHelper, f.attribute, f.selMapCImpl, f.attributes, f.dirName,
+      f.dirNameEntry, f.directoryImpl, f.directoryEnumeration, f.classEnumeration,
+      f.directoryException, f.futureResult, f.futureResultListener, f.tessaryImpl, f.searchHelper,
+      f.principal, f.directorySpi, f.directoryObject, f.alert, f.alertListener, f.assetData,
+      f.alertFactory, f.monitorAlert, f.timeHour, f.timeMin, f.timeSec, f.timeYear, f.timeMon,
+      f.timeDay, f.timeDow, f.timeOfs, f.timeWall, f.timeHelperInit, f.buildTm, f.buildTime,
+      f.aclEncodedField, f.futureFireListener, f.monitorAlertNativePtr,
+      p.date, p.logFactory, p.commonsLog, p.reflectField, p.reflectModifier, p.object, p.arrayList,
+      p.javaClass, p.integer, p.longClass, p.floatClass, p.doubleClass, p.string, p.boolean,
+      p.serializable, p.dateGetTime, p.dateInit, p.javaLogger, p.logError, p.classGetName,
+      p.classIsPrimitive, p.classGetDeclaredFields, p.fieldSetAccessible, p.fieldGetType,
+      p.fieldGetModifiers, p.fieldGetInt, p.fieldGetBoolean, p.fieldGetLong, p.fieldGetFloat,
+      p.fieldGetDouble, p.fieldGet, p.fieldSetInt, p.fieldSetLong, p.fieldSetFloat,
+      p.fieldSetDouble, p.fieldSetBoolean, p.fieldSet, p.primitiveInt, p.primitiveLong,
+      p.primitiveFloat, p.primitiveDouble, p.intValue, p.longValue, p.doubleValue, p.floatValue,
+      p.booleanValue, p.arrayListInit, p.arrayListAdd,
+      s.abstractVariableSet, s.invocationHelper, s.selResult, s.selError, s.selParser,
+      s.selLocation, s.cVariableSet, s.multiTypeString, s.selStrings, s.invocationInvoke,
+      s.invocationConstruct, s.resultInit, s.parserNativePtr, s.parserNativePtrTraceout,
+      s.parserNativePtrStdout, s.errorInit, s.locationInit, s.mtsGetType, s.mtsGetValue,
+      v.cAny, v.cAnyMap, v.cAnyArray, v.typeException, v.cAnyNativePtr, v.cAnyMapNativePtr,
+      v.cAnyArrayNativePtr, v.cAnyInit, v.cAnyMapInit, v.cAnyArrayInit, v.typeExceptionInit,
+      v.attrGetType, v.attrGetMtsType, v.attrSetMtsType, v.attrGetInt32, v.attrGetInt64,
+      v.attrGetFloat, v.attrGetDouble, v.attrGetString, v.attrGetBoolean,
   };
   for (size_t i = 0; i < std::size(members); ++i) EXPECT_NE(members[i], nullptr) << "member #" << i;
-  EXPECT_EQ(c.modifierStatic, 8);
-  EXPECT_EQ(c.modifierFinal, 16);
-  EXPECT_EQ(c.modifierTransient, 128);
+  EXPECT_EQ(p.modifierStatic, 8);
+  EXPECT_EQ(p.modifierFinal, 16);
+  EXPECT_EQ(p.modifierTransient, 128);
+  // The members of every family, checked ones and the rest.
+  EXPECT_TRUE(f.complete);
+  EXPECT_TRUE(p.complete);
+  EXPECT_TRUE(s.complete);
+  EXPECT_TRUE(v.complete);
+  EXPECT_TRUE(c.names.complete);
+  EXPECT_TRUE(c.principal.complete);
   EXPECT_EQ(logText().find("class cache: missing"), std::string::npos) << logText();
 }
 
 TEST_F(JniFrameTest, AclFieldComesFromTheAclClass) {
-  const JavaCache& c = javaCache();
-  ASSERT_NE(c.aclEncodedField, nullptr);
-  jmethodID getName = env()->GetMethodID(c.reflectField, "getName", "()Ljava/lang/String;");
+  const FrameworkClasses& f = javaCache().framework;
+  jclass reflectField = javaCache().platform.reflectField;
+  ASSERT_NE(f.aclEncodedField, nullptr);
+  jmethodID getName = env()->GetMethodID(reflectField, "getName", "()Ljava/lang/String;");
   jmethodID getDeclaringClass =
-      env()->GetMethodID(c.reflectField, "getDeclaringClass", "()Ljava/lang/Class;");
-  EXPECT_EQ(str(static_cast<jstring>(env()->CallObjectMethod(c.aclEncodedField, getName))),
+      env()->GetMethodID(reflectField, "getDeclaringClass", "()Ljava/lang/Class;");
+  EXPECT_EQ(str(static_cast<jstring>(env()->CallObjectMethod(f.aclEncodedField, getName))),
             "encodedAcl");
-  jobject declaring = env()->CallObjectMethod(c.aclEncodedField, getDeclaringClass);
+  jobject declaring = env()->CallObjectMethod(f.aclEncodedField, getDeclaringClass);
   ASSERT_FALSE(threw());
-  EXPECT_TRUE(env()->IsSameObject(declaring, c.acl));
+  EXPECT_TRUE(env()->IsSameObject(declaring, f.acl));
 }
 
 TEST_F(JniFrameTest, PrimitiveTypesAreIntLongFloatDouble) {
-  const JavaCache& c = javaCache();
-  jclass expected[] = {c.primitiveInt, c.primitiveLong, c.primitiveFloat, c.primitiveDouble};
+  const PlatformClasses& p = javaCache().platform;
+  jclass expected[] = {p.primitiveInt, p.primitiveLong, p.primitiveFloat, p.primitiveDouble};
   const char* names[] = {"int", "long", "float", "double"};
   for (int i = 0; i < 4; ++i)
-    EXPECT_EQ(str(static_cast<jstring>(env()->CallObjectMethod(expected[i], c.classGetName))),
+    EXPECT_EQ(str(static_cast<jstring>(env()->CallObjectMethod(expected[i], p.classGetName))),
               names[i]);
 }
 
 TEST_F(JniFrameTest, DecodeListKnowsAssetDataAndNewestRegistrationWins) {
-  EXPECT_TRUE(env()->IsSameObject(findDecodeClass(env(), 4000), javaCache().assetData));
+  EXPECT_TRUE(env()->IsSameObject(findDecodeClass(env(), 4000), javaCache().framework.assetData));
   EXPECT_EQ(findDecodeClass(env(), 4001), nullptr);
   addDecodeClass(4000, "com/vesk/tessary/Attributes");
-  EXPECT_TRUE(env()->IsSameObject(findDecodeClass(env(), 4000), javaCache().attributes));
+  EXPECT_TRUE(env()->IsSameObject(findDecodeClass(env(), 4000), javaCache().framework.attributes));
   addDecodeClass(4002, "com/vesk/tessary/NoSuchClass");
   EXPECT_EQ(findDecodeClass(env(), 4002), nullptr);
   EXPECT_FALSE(env()->ExceptionCheck());
 }
 
 TEST_F(JniFrameTest, StartingAgainChangesNothing) {
-  jobject loggerBefore = javaCache().javaLogger;
+  jobject loggerBefore = javaCache().platform.javaLogger;
   jclass lib = env()->FindClass("com/vesk/tessary/TesLibrary");
   EXPECT_EQ(Java_com_vesk_tessary_TesLibrary_start(env(), lib), 0);
-  EXPECT_EQ(javaCache().javaLogger, loggerBefore);
+  EXPECT_EQ(javaCache().platform.javaLogger, loggerBefore);
 }
 
 TEST_F(JniFrameTest, ForeignThreadWithoutEnvironmentGetsNull) {
@@ -168,7 +180,7 @@ TEST_F(JniFrameTest, LibraryThreadAttachesOnceAsVmDaemonAndDetachesAtTheEnd) {
 TEST_F(JniFrameTest, RegisteredNativesAreReachableFromJava) {
   registerNativeMethods(env());
   ASSERT_FALSE(env()->ExceptionCheck());
-  jclass impl = javaCache().tessaryImpl;
+  jclass impl = javaCache().framework.tessaryImpl;
   jobject instance = env()->AllocObject(impl);
   ASSERT_NE(instance, nullptr);
   jmethodID logMethod = env()->GetMethodID(impl, "log", "(Ljava/lang/String;)V");
@@ -188,8 +200,8 @@ TEST_F(JniFrameTest, RegisteredNativesAreReachableFromJava) {
 // which a log line cannot hold, shows as U+FFFD.
 TEST_F(JniFrameTest, LogTextCrossesAsStandardUtf8) {
   registerNativeMethods(env());
-  jobject instance = env()->AllocObject(javaCache().tessaryImpl);
-  jmethodID logMethod = env()->GetMethodID(javaCache().tessaryImpl, "log", "(Ljava/lang/String;)V");
+  jobject instance = env()->AllocObject(javaCache().framework.tessaryImpl);
+  jmethodID logMethod = env()->GetMethodID(javaCache().framework.tessaryImpl, "log", "(Ljava/lang/String;)V");
   const jchar units[] = {'<', 0xD83D, 0xDE00, 0, 0x00E9, '>'};
   env()->CallVoidMethod(instance, logMethod, env()->NewString(units, 6));
   ASSERT_FALSE(threw());
@@ -211,8 +223,9 @@ TEST_F(JniFrameTest, SetLogNativeRedirectsTheLog) {
   ASSERT_FALSE(threw());
   Java_com_vesk_tessary_TesLibrary_setLog(env(), lib, path);
   registerNativeMethods(env());
-  jobject instance = env()->AllocObject(javaCache().tessaryImpl);
-  jmethodID logMethod = env()->GetMethodID(javaCache().tessaryImpl, "log", "(Ljava/lang/String;)V");
+  jclass impl = javaCache().framework.tessaryImpl;
+  jobject instance = env()->AllocObject(impl);
+  jmethodID logMethod = env()->GetMethodID(impl, "log", "(Ljava/lang/String;)V");
   env()->CallVoidMethod(instance, logMethod, jstr("moved"));
   ASSERT_FALSE(threw());
   std::ifstream in(other);

@@ -49,27 +49,30 @@ struct ParseCase {
   List tessaryGroups;
   List nativeUsers;
   bool trial;
+  std::optional<std::string> defaultGroup;
 };
 
 TEST(PrincipalTest, IdentityStringSplitsIntoSectionsAndItems) {
   using V = std::vector<std::string>;
   const ParseCase cases[] = {
-      {"worked example", kExample, "ua", "ta", V{}, V{"ga@d", "gb@d"}, V{"na@svc"}, true},
-      {"no backquote", "a,T", {}, {}, {}, {}, {}, true},
-      {"null", nullptr, {}, {}, {}, {}, {}, false},
-      {"empty", "", {}, {}, {}, {}, {}, false},
-      {"section 2 with two items", "f`ua,x", "ua", {}, V{}, {}, {}, false},
+      {"worked example", kExample, "ua", "ta", V{}, V{"ga@d", "gb@d"}, V{"na@svc"}, true, "ga@d"},
+      {"no backquote", "a,T", {}, {}, {}, {}, {}, true, {}},
+      {"null", nullptr, {}, {}, {}, {}, {}, false, {}},
+      {"empty", "", {}, {}, {}, {}, {}, false, {}},
+      {"section 2 with two items", "f`ua,x", "ua", {}, V{}, {}, {}, false, {}},
       // A section without a comma is one item and ends at its backquote:
       // the user is not taken from across the next section.
-      {"single-item section 2", "f`ua`ta,y,g1@q", {}, "ta", V{}, V{"g1@q"}, {}, false},
-      {"empty items kept", "f`u,,g1,,g2", "u", {}, V{"g1", "", "g2"}, {}, {}, false},
-      {"trailing backquote", "f`u,x`", "u", {}, V{}, V{}, {}, false},
+      {"single-item section 2", "f`ua`ta,y,g1@q", {}, "ta", V{}, V{"g1@q"}, {}, false, "g1@q"},
+      {"empty items kept", "f`u,,g1,,g2", "u", {}, V{"g1", "", "g2"}, {}, {}, false, {}},
+      {"trailing backquote", "f`u,x`", "u", {}, V{}, V{}, {}, false, {}},
       {"several native sections", "f`u,x`t,y`a@s1,t1`b@s2,t2,g`c", "u", "t", V{}, V{},
-       V{"a@s1", "b@s2", "c"}, false},
-      {"T is item 1, not a flag", "T,x`u,x", "u", {}, V{}, {}, {}, false},
-      {"T among later flags", "a,xyT`u,x", "u", {}, V{}, {}, {}, true},
-      {"T without a comma", "aT`u,x", "u", {}, V{}, {}, {}, false},
-      {"T in section 2 only", "a,x`T,x", "T", {}, V{}, {}, {}, false},
+       V{"a@s1", "b@s2", "c"}, false, {}},
+      {"T is item 1, not a flag", "T,x`u,x", "u", {}, V{}, {}, {}, false, {}},
+      {"T among later flags", "a,xyT`u,x", "u", {}, V{}, {}, {}, true, {}},
+      {"T without a comma", "aT`u,x", "u", {}, V{}, {}, {}, false, {}},
+      {"T in section 2 only", "a,x`T,x", "T", {}, V{}, {}, {}, false, {}},
+      // The first group is the default one even when it is empty.
+      {"empty first group", "f`u,x`t,y,,g@q", "u", "t", V{}, V{"", "g@q"}, {}, false, ""},
   };
   for (const ParseCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -79,6 +82,7 @@ TEST(PrincipalTest, IdentityStringSplitsIntoSectionsAndItems) {
     EXPECT_EQ(taken(p.getLoginGroups()), c.loginGroups);
     EXPECT_EQ(taken(p.getTessaryGroups()), c.tessaryGroups);
     EXPECT_EQ(taken(p.getNativeUsers()), c.nativeUsers);
+    EXPECT_EQ(p.defaultGroup(), c.defaultGroup);
     EXPECT_EQ(p.isFlagSet(Principal::kTrialRunFlag), c.trial);
     EXPECT_FALSE(p.isFlagSet(2));
   }

@@ -135,6 +135,39 @@ TEST_F(ValueTest, CountsHoldAcrossThreads) {
   EXPECT_EQ(map->refCount(), 1);
 }
 
+TEST_F(ValueTest, ObjectOfAnIdIsFoundHeldOrBehindAReference) {
+  auto* map = new Attributes();
+  auto* array = new AnyArray();
+  const Any heldMap(OBJ_ATTRIBUTES_ID, map);
+  const Any heldArray(kAnyArrayType, array);
+  const Any mapRef(new ObjRef(map));
+  const Any arrayRef(new ObjRef(array));
+  const Any emptyRef(new ObjRef());
+  const Any number(5);
+  const Any text("x");
+  struct Case {
+    const char* what;
+    const Any& value;
+    int id;
+    Translatable* found;
+  } cases[] = {
+      {"map held", heldMap, OBJ_ATTRIBUTES_ID, map},
+      {"map held, an array asked for", heldMap, OBJ_ANYARRAY_ID, nullptr},
+      {"array held", heldArray, OBJ_ANYARRAY_ID, array},
+      {"map referred to", mapRef, OBJ_ATTRIBUTES_ID, map},
+      {"map referred to, an array asked for", mapRef, OBJ_ANYARRAY_ID, nullptr},
+      {"array referred to", arrayRef, OBJ_ANYARRAY_ID, array},
+      {"reference without target", emptyRef, OBJ_ATTRIBUTES_ID, nullptr},
+      {"number", number, OBJ_ATTRIBUTES_ID, nullptr},
+      {"number, its own type asked for", number, kAnyInt32, nullptr},
+      {"text", text, OBJ_ANYARRAY_ID, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.value.getObjectOf(c.id), c.found);
+  }
+}
+
 TEST_F(ValueTest, TakeObjectHandsOverOnlyWhatNobodyShares) {
   Any held(OBJ_JAVAOBJECT_ID, JavaObject::copyOf("ab", 2));
   Translatable* obj = nullptr;

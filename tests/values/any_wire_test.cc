@@ -116,7 +116,8 @@ TEST_F(WireTest, ObjectOfUnknownCodePassesThroughByteIdentical) {
   EXPECT_FALSE(*v == *v);
 }
 
-TEST_F(WireTest, ReferenceTakesTheTranslatorFromTheObjectBytes) {
+// A reference value whose object is the map {x: "y"}, as a message carries it.
+Bytes referenceToMapBytes() {
   Attributes map;
   map.setAttribute("x", "y", 0);
   Bytes object = encode(OBJ_ATTRIBUTES_ID, &map);
@@ -124,7 +125,11 @@ TEST_F(WireTest, ReferenceTakesTheTranslatorFromTheObjectBytes) {
   bytes.insert(bytes.end(), object.begin(), object.end());
   Bytes tail = hex("0A");
   bytes.insert(bytes.end(), tail.begin(), tail.end());
-  auto read = decode(OBJ_ANY_ID, bytes);
+  return bytes;
+}
+
+TEST_F(WireTest, ReferenceTakesTheTranslatorFromTheObjectBytes) {
+  auto read = decode(OBJ_ANY_ID, referenceToMapBytes());
   auto* v = static_cast<Any*>(read.get());
   Translatable* obj = nullptr;
   ASSERT_TRUE(v->getObject(&obj));
@@ -132,6 +137,22 @@ TEST_F(WireTest, ReferenceTakesTheTranslatorFromTheObjectBytes) {
   ASSERT_NE(v->getRef(), nullptr);
   EXPECT_EQ(obj->refCount(), 1);
   EXPECT_EQ(text(*v), "{ \"x\" : \"y\" }");
+}
+
+// Reading the object of a value that is still encoded decodes it once, even
+// through a const value.
+TEST_F(WireTest, ConstReadOfAnEncodedReferenceDecodesItOnce) {
+  auto read = decode(OBJ_ANY_ID, referenceToMapBytes());
+  ASSERT_NE(read, nullptr);
+  const Any& v = *static_cast<Any*>(read.get());
+  ASSERT_TRUE(v.isEncoded());
+  Translatable* map = v.getObjectOf(OBJ_ATTRIBUTES_ID);
+  ASSERT_NE(map, nullptr);
+  EXPECT_FALSE(v.isEncoded());
+  EXPECT_EQ(v.getType(), kAnyReference);
+  EXPECT_EQ(v.getObjectOf(OBJ_ATTRIBUTES_ID), map);
+  EXPECT_EQ(v.getObjectOf(OBJ_ANYARRAY_ID), nullptr);
+  EXPECT_EQ(text(*map), "{ \"x\" : \"y\" }");
 }
 
 TEST_F(WireTest, NullObjectGivesAValueWithoutObject) {

@@ -7,6 +7,7 @@
 #define TESSARY_CORE_LOG_FORMAT_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <type_traits>
 
 namespace tessary::log_format {
@@ -42,17 +43,28 @@ constexpr Conversion parseConversion(const char* fmt, size_t& i) {
     }
     while (isDigit(fmt[i])) ++i;
   }
+  // The sizes of the types the modifiers name, which differ between data
+  // models (long and size_t are 4 bytes on 32-bit targets).
   int size = 0;
   if (fmt[i] == 'h') {
     ++i;
     if (fmt[i] == 'h') ++i;
   } else if (fmt[i] == 'l') {
     ++i;
-    size = 8;
-    if (fmt[i] == 'l') ++i;
-  } else if (fmt[i] == 'j' || fmt[i] == 'z' || fmt[i] == 't') {
+    size = static_cast<int>(sizeof(long));
+    if (fmt[i] == 'l') {
+      ++i;
+      size = static_cast<int>(sizeof(long long));
+    }
+  } else if (fmt[i] == 'j') {
     ++i;
-    size = 8;
+    size = static_cast<int>(sizeof(std::intmax_t));
+  } else if (fmt[i] == 'z') {
+    ++i;
+    size = static_cast<int>(sizeof(size_t));
+  } else if (fmt[i] == 't') {
+    ++i;
+    size = static_cast<int>(sizeof(std::ptrdiff_t));
   } else if (fmt[i] == 'L') {
     ++i;
   }

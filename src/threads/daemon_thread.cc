@@ -33,7 +33,10 @@ DaemonThread::~DaemonThread() {
       _joined = true;
     }
   }
-  if (t_current == this) t_current = nullptr;
+  if (t_current == this) {
+    t_current = nullptr;
+    ThreadContext::onCreate(nullptr, nullptr);  // a context made later is no longer ours
+  }
   thread_stats::countDaemonExited();
   if (ThreadContext* tc = _context.load()) tc->release();
 }
@@ -83,15 +86,14 @@ void* DaemonThread::threadMain(void* arg) {
   ThreadJavaEnv javaEnv(self);
   self->_thread.store(pthread_self());  // before run(): isSameThread() must hold at once
   t_current = self;
-  ThreadContext* tc = ThreadContext::get();
-  tc->acquire();
   self->_javaEnv.store(&javaEnv);
-  self->_context.store(tc, std::memory_order_seq_cst);
-  // A stop asked for before the context was published.
-  if (self->_stopRequested.load(std::memory_order_seq_cst)) tc->requestStop();
+  // The reactor context costs descriptors: it is made when the body first
+  // uses it, and published then.
+  ThreadContext::onCreate(&DaemonThread::contextCreated, self);
 
   self->run();
   self->onRunComplete();
+  ThreadContext::onCreate(nullptr, nullptr);
   self->_javaEnv.store(nullptr);
   const bool deleteOnExit = self->_deleteOnExit.load();
   {
@@ -106,6 +108,14 @@ void* DaemonThread::threadMain(void* arg) {
   if (deleteOnExit) delete self;
   t_current = nullptr;
   return nullptr;
+}
+
+void DaemonThread::contextCreated(void* self, ThreadContext* tc) {
+  auto* thread = static_cast<DaemonThread*>(self);
+  tc->acquire();
+  thread->_context.store(tc, std::memory_order_seq_cst);
+  // A stop asked for before the context was published.
+  if (thread->_stopRequested.load(std::memory_order_seq_cst)) tc->requestStop();
 }
 
 void DaemonThread::setInitialized() {

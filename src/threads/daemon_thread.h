@@ -9,8 +9,9 @@
 // deletes it.
 //
 // While it runs, the thread publishes a ThreadJavaEnv, so the Java bridge can
-// attach it to the VM on first use and detaches it when the thread ends, and
-// a reactor context, through which requestStop() wakes it.
+// attach it to the VM on first use and detaches it when the thread ends, and,
+// once the body first uses its reactor, the reactor context, through which
+// requestStop() wakes it.
 #ifndef TESSARY_THREADS_DAEMON_THREAD_H_
 #define TESSARY_THREADS_DAEMON_THREAD_H_
 
@@ -73,8 +74,8 @@ class DaemonThread {
   bool hasExited() const { return _exited.load(std::memory_order_acquire); }
   // The thread's Java environment slot while it runs; null otherwise.
   ThreadJavaEnv* javaEnv() const { return _javaEnv.load(std::memory_order_acquire); }
-  // The thread's reactor context once it runs (null for a thread that this
-  // layer did not start).
+  // The thread's reactor context once its body has used the reactor (null
+  // before, and for a thread that this layer did not start).
   ThreadContext* context() const { return _context.load(std::memory_order_acquire); }
 
   // The calling thread's object, or null for a thread this layer neither
@@ -104,6 +105,8 @@ class DaemonThread {
   };
 
   static void* threadMain(void* self);
+  // Publishes the context made on the thread (ThreadContext::onCreate).
+  static void contextCreated(void* self, ThreadContext* tc);
 
   CondBlock _startCond;  // guards _initialized and _started; signals both and _exited
   LaterNode* _laterList = nullptr;  // newest first, guarded by _laterLock

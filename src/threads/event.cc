@@ -75,8 +75,10 @@ void CountEvent::enabled(bool on) {
 }
 
 bool CountEvent::isDue() const {
-  return isEnabled() && _readCount.load(std::memory_order_seq_cst) !=
-                            _writeCount.load(std::memory_order_seq_cst);
+  if (!isEnabled()) return false;
+  uint32_t ahead = _writeCount.load(std::memory_order_seq_cst) -
+                   _readCount.load(std::memory_order_seq_cst);
+  return static_cast<int32_t>(ahead) > 0;
 }
 
 }  // namespace tessary

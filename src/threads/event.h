@@ -99,10 +99,12 @@ class TimerEvent : public Event {
   ThreadContext* _owningContext;
 };
 
-// Due while enabled and its read count differs from its write count. Other
+// Due while enabled and its write count is ahead of its read count. Other
 // threads advance the write count; the handler, on the owning thread,
 // advances the read count (a handler that does not is called again at once).
-// The counts are unsigned and wrap; "differs" keeps working across the wrap.
+// The counts are unsigned and wrap: "ahead" is the signed 32-bit difference,
+// so it holds across the wrap, and a read count moved past the write count
+// is not due (it would otherwise be due for 2^32 advances).
 class CountEvent : public Event {
  public:
   // Both counts start at `start`.

@@ -1,9 +1,11 @@
 #include "threads/poller.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/epoll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <ctime>
@@ -101,6 +103,10 @@ int PollPoller::wait(int64_t timeoutNs, std::vector<Readiness>* ready) {
 // a report for a registration the reactor has given up (a descriptor closed
 // while another process still holds it open) is recognised instead of being
 // delivered to whatever now uses that number.
+//
+// epoll refuses files that are always ready (regular files, EPERM); poll()
+// reports them readable and writable at once. They are kept out of the epoll
+// set and reported so on every wait, which then does not sleep.
 class EpollPoller final : public Poller {
  public:
   explicit EpollPoller(int epfd) : _epfd(epfd) {}
@@ -115,18 +121,25 @@ class EpollPoller final : public Poller {
   struct Entry {
     int kinds = 0;  // 0: not registered
     uint32_t generation = 0;
+    bool alwaysReady = false;  // refused by epoll; in _alwaysReady, not in the set
   };
 
   static uint64_t key(int fd, uint32_t generation) {
     return (static_cast<uint64_t>(generation) << 32) | static_cast<uint32_t>(fd);
   }
   int control(int op, int fd, int kinds, uint32_t generation);
+  void serveAlwaysReady(int fd, int kinds);
+  void dropAlwaysReady(int fd);
+  // Appends the always-ready descriptors, or reports them closed.
+  int reportAlwaysReady(std::vector<Readiness>* ready);
+  bool anyAlwaysReady() const;
   // Replaces the epoll instance with a new one holding every registration;
   // reports descriptors found closed.
   void rebuild(std::vector<Readiness>* closed);
 
   int _epfd;
   std::vector<Entry> _entries;  // by descriptor
+  std::vector<int> _alwaysReady;
   uint32_t _nextGeneration = 1;
   std::vector<epoll_event> _buffer = std::vector<epoll_event>(64);
 };
@@ -154,6 +167,14 @@ int EpollPoller::watch(int fd, int kinds, bool renew) {
   }
   Entry& e = _entries[static_cast<size_t>(fd)];
   if (kinds == e.kinds && !renew) return 0;
+  if (e.alwaysReady) {
+    if (kinds != 0 && !renew) {
+      e.kinds = kinds;
+      return 0;
+    }
+    dropAlwaysReady(fd);  // a new event: the number may be a pollable file now
+    if (kinds == 0) return 0;
+  }
   if (kinds == 0) {
     int err = e.kinds != 0 ? control(EPOLL_CTL_DEL, fd, 0, 0) : 0;
     e.kinds = 0;
@@ -171,8 +192,50 @@ int EpollPoller::watch(int fd, int kinds, bool renew) {
     err = control(EPOLL_CTL_ADD, fd, kinds, e.generation);
     if (err == EEXIST) err = control(EPOLL_CTL_MOD, fd, kinds, e.generation);
   }
+  if (err == EPERM) {
+    serveAlwaysReady(fd, kinds);
+    return 0;
+  }
   e.kinds = err == 0 ? kinds : 0;
   return err;
+}
+
+void EpollPoller::serveAlwaysReady(int fd, int kinds) {
+  Entry& e = _entries[static_cast<size_t>(fd)];
+  // A report still pending for an earlier file under this number is stale.
+  e.generation = _nextGeneration++;
+  e.kinds = kinds;
+  e.alwaysReady = true;
+  _alwaysReady.push_back(fd);
+  log(0, "Reactor: descriptor %d cannot be watched by epoll (a regular file?); it is served as "
+      "always ready", fd);
+}
+
+void EpollPoller::dropAlwaysReady(int fd) {
+  Entry& e = _entries[static_cast<size_t>(fd)];
+  e.kinds = 0;
+  e.alwaysReady = false;
+  _alwaysReady.erase(std::remove(_alwaysReady.begin(), _alwaysReady.end(), fd), _alwaysReady.end());
+}
+
+// Such a file is readable and writable, never exceptional, as poll() has it.
+bool EpollPoller::anyAlwaysReady() const {
+  for (int fd : _alwaysReady)
+    if (_entries[static_cast<size_t>(fd)].kinds & (kReadable | kWritable)) return true;
+  return false;
+}
+
+int EpollPoller::reportAlwaysReady(std::vector<Readiness>* ready) {
+  int added = 0;
+  for (int fd : _alwaysReady) {
+    // No longer open: reported closed, as poll() would.
+    bool closed = fcntl(fd, F_GETFD) < 0 && errno == EBADF;
+    int kinds = _entries[static_cast<size_t>(fd)].kinds & (kReadable | kWritable);
+    if (kinds == 0 && !closed) continue;
+    ready->push_back(Readiness{fd, closed ? 0 : kinds, closed});
+    ++added;
+  }
+  return added;
 }
 
 int EpollPoller::wait(int64_t timeoutNs, std::vector<Readiness>* ready) {
@@ -182,9 +245,10 @@ int EpollPoller::wait(int64_t timeoutNs, std::vector<Readiness>* ready) {
     int64_t ms = (timeoutNs + 999999) / 1000000;
     timeoutMs = ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
   }
+  if (anyAlwaysReady()) timeoutMs = 0;
   int n = epoll_wait(_epfd, _buffer.data(), static_cast<int>(_buffer.size()), timeoutMs);
-  if (n <= 0) return n;
-  int added = 0;
+  if (n < 0) return n;
+  int added = reportAlwaysReady(ready);
   bool stale = false;
   for (int i = 0; i < n; ++i) {
     const epoll_event& ev = _buffer[static_cast<size_t>(i)];
@@ -229,7 +293,7 @@ void EpollPoller::rebuild(std::vector<Readiness>* closed) {
   _epfd = fresh;
   for (size_t fd = 0; fd < _entries.size(); ++fd) {
     Entry& e = _entries[fd];
-    if (e.kinds == 0) continue;
+    if (e.kinds == 0 || e.alwaysReady) continue;
     e.generation = _nextGeneration++;
     int err = control(EPOLL_CTL_ADD, static_cast<int>(fd), e.kinds, e.generation);
     if (err != 0) {

@@ -38,6 +38,8 @@ class Poller {
   // for the registration to be made again even if `kinds` did not change (a
   // new event on the descriptor: the number may have been closed and reused).
   // Returns 0, or the errno that refused it (EBADF: the descriptor is not open).
+  // A file that is always ready (a regular file) is reported readable and
+  // writable on every wait, as poll() reports it.
   virtual int watch(int fd, int kinds, bool renew) = 0;
   // Waits up to `timeoutNs` (-1: without limit) and appends what is ready.
   // Returns the number appended, or -1 with errno (EINTR) when interrupted.

@@ -21,6 +21,8 @@ namespace {
 pthread_key_t g_tlvar;
 std::once_flag g_tlvarOnce;
 thread_local ThreadContext* t_context = nullptr;
+thread_local void (*t_onCreate)(void*, ThreadContext*) = nullptr;
+thread_local void* t_onCreateArg = nullptr;
 std::atomic<PollerKind> g_pollerKind{PollerKind::kEpoll};
 
 constexpr int64_t kNsPerMs = 1000000;
@@ -40,7 +42,13 @@ ThreadContext* ThreadContext::get() {
   auto* context = new ThreadContext();
   t_context = context;
   pthread_setspecific(g_tlvar, context);
+  if (t_onCreate != nullptr) t_onCreate(t_onCreateArg, context);
   return context;
+}
+
+void ThreadContext::onCreate(void (*fn)(void* arg, ThreadContext* context), void* arg) {
+  t_onCreate = fn;
+  t_onCreateArg = arg;
 }
 
 void ThreadContext::setPollerKind(PollerKind kind) { g_pollerKind.store(kind); }
@@ -85,6 +93,7 @@ void ThreadContext::openNudge() {
     log(errno, "Unable to open eventfd() in ThreadContext.  Cannot Continue");
     _exit(1);
   }
+  // Non-blocking from its creation: what can fail after that is watching it.
   int err = _poller->watch(_nudgeFd, kReadable, true);
   if (err != 0) {
     log(err, "Unable to watch the nudge descriptor when creating ThreadContext.  Cannot Continue");
@@ -147,8 +156,9 @@ void ThreadContext::writeNudge() {
   if (_nudgeFd < 0) return;  // the thread has ended
   uint64_t one = 1;
   ssize_t rv = ::write(_nudgeFd, &one, sizeof one);
+  // "pipe": the name that readers of the log know the wake-up channel by.
   if (rv != static_cast<ssize_t>(sizeof one))
-    log(errno, "Unable to write nudge message to eventfd. fd = %d, rv = %d", _nudgeFd,
+    log(errno, "Unable to write nudge message to pipe. fd = %d, rv = %d", _nudgeFd,
         static_cast<int>(rv));
 }
 
@@ -185,14 +195,15 @@ void ThreadContext::pass(int64_t deadline) {
   if (stopRequested()) return;
   int64_t sleep = sleepFor(monotonicNowNs(), deadline);
   bool debug = _event_debug.load(std::memory_order_relaxed);
-  if (debug && sleep >= 0)
-    log(0, "%p: will sleep: %lld.%06lld", static_cast<void*>(this),
-        static_cast<long long>(sleep / 1000000000), static_cast<long long>(sleep % 1000000000 / 1000));
+  if (debug && sleep >= 0)  // seconds and microseconds; sleeps are set in int milliseconds
+    log(0, "%p: will sleep: %d.%d", static_cast<void*>(this), static_cast<int>(sleep / 1000000000),
+        static_cast<int>(sleep % 1000000000 / 1000));
   applyRemoteChanges();
   _ready.clear();
   int n = _poller->wait(sleep, &_ready);
-  if (debug) log(n < 0 ? errno : 0, "%p: wait returns: %d", static_cast<void*>(this), n);
-  if (n <= 0) return;  // timed out, or interrupted: the next pass goes on
+  // "select": the name that readers of the debug log know the wait by.
+  if (debug) log(n < 0 ? errno : 0, "%p: select returns: %d", static_cast<void*>(this), n);
+  if (n < 0) return;  // interrupted: the next pass goes on
 
   bool nudged = false;
   for (Readiness& r : _ready) {
@@ -464,6 +475,9 @@ void ThreadContext::syncInterest(int fd, bool renew) {
   for (FdEvent* e : eventsOn(fd))
     if (e->isEnabled()) kinds |= e->_kind;
   int err = _poller->watch(fd, kinds, renew && kinds != 0);
+  // Nothing left to watch on a descriptor that is no longer open: the poller
+  // let go of it by itself, and there is nothing to report.
+  if (err == EBADF && kinds == 0) return;
   if (err != 0) descriptorClosed(fd, err);
 }
 

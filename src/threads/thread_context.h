@@ -39,6 +39,10 @@ class ThreadContext {
   static ThreadContext* get();
   // The calling thread's context, or null when it has none yet.
   static ThreadContext* current();
+  // Has fn(arg, context) called on the calling thread when its context is
+  // created (fn null: nothing is called). Lets the owner of a thread learn of
+  // the context without creating one for a thread that never runs a reactor.
+  static void onCreate(void (*fn)(void* arg, ThreadContext* context), void* arg);
   // The readiness interface of contexts created from now on (epoll unless
   // changed; the poll one exists for comparison and as a fallback).
   static void setPollerKind(PollerKind kind);

@@ -23,6 +23,13 @@ ThreadPool::ThreadPool(int count) {
 }
 
 ThreadPool::~ThreadPool() {
+  {
+    CondLock hold(_cond);
+    if (_stopped) return;
+  }
+  // By now the subclass is gone: a thread still running an operation calls
+  // a pure virtual run(). The subclass must stop the pool in its destructor.
+  _tessary_assert("_stopped", __FILE__, __LINE__);
   int dropped = 0;
   {
     CondLock hold(_cond);
@@ -94,6 +101,8 @@ void ThreadPool::stop() {
     thread->join();
     delete thread;
   }
+  CondLock hold(_cond);
+  _stopped = true;
 }
 
 }  // namespace tessary

@@ -28,9 +28,10 @@ class ThreadPool {
  public:
   // Starts `count` threads.
   explicit ThreadPool(int count);
-  // Stops the threads. Operations still queued are deleted unexecuted: by now
-  // the subclass's run() is gone, so a subclass calls stop() in its own
-  // destructor to have them run.
+  // A subclass calls stop() in its own destructor: by the time this one runs,
+  // the subclass's run() is gone. A pool destroyed unstopped is an assertion
+  // failure ("_stopped"); its queued operations are then deleted unexecuted
+  // and its threads stopped.
   virtual ~ThreadPool();
   ThreadPool(const ThreadPool&) = delete;
   ThreadPool& operator=(const ThreadPool&) = delete;
@@ -59,6 +60,7 @@ class ThreadPool {
   Node* _queueHead = nullptr;
   Node* _queueTail = nullptr;
   bool _stopping = false;
+  bool _stopped = false;  // stop() has joined every thread
   std::vector<ThreadPoolThread*> _threads;
 };
 

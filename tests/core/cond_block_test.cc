@@ -51,22 +51,28 @@ TEST(CondBlockTest, SignalWakesAWaiter) {
   producer.join();
 }
 
-TEST(CondBlockTest, DestructionWaitsForWokenWaiters) {
-  // A waiter woken by the destructor still needs the mutex to leave wait().
+// The destructor wakes a waiter at once, and returns only after the waiter
+// has left wait() and let go of the mutex (it is still using the block).
+TEST(CondBlockTest, DestructionWakesWaitersAndWaitsForThemToLeave) {
   for (int round = 0; round < 50; ++round) {
     auto* block = new CondBlock();
     std::atomic<bool> waiting{false};
+    std::atomic<bool> left{false};
+    bool signalled = false;
     std::thread waiter([&] {
       block->lock();
       waiting = true;
-      block->wait(10000);
+      signalled = block->wait(10000);
+      left = true;
       block->unlock();
     });
     while (!waiting) std::this_thread::yield();
     block->lock();  // the waiter is inside wait() now
     block->unlock();
     delete block;
+    EXPECT_TRUE(left) << "round " << round;
     waiter.join();
+    ASSERT_TRUE(signalled) << "round " << round << ": the wait timed out";
   }
 }
 

@@ -1,4 +1,6 @@
 // Compiled, not run: each FORMAT_CASE must fail to build except case 0.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "core/log.h"
@@ -10,6 +12,8 @@ void formats(const char* text, int n, long long big, double d, std::string s) {
       n, 'x', 7u, sizeof(n));
   log(_debug_java, 5, 0, 0, "Unexpected Java exception at %s, line %d", text, n);
   log(3, 0, 0LL, "no arguments");
+  // Each modifier with the type it names, whatever that type's size here.
+  log(0, "%ld %lu %zu %jd %td", 1L, 2UL, sizeof(n), intmax_t{3}, ptrdiff_t{4});
 #elif FORMAT_CASE == 1
   log(0, "%d", text);  // text for an integer
 #elif FORMAT_CASE == 2

@@ -1,5 +1,6 @@
 // Counters advanced by other threads: the handler runs until the read count
-// meets the write count, across the 32-bit wrap, and wakes a sleeping reactor.
+// catches up with the write count, across the 32-bit wrap, and an advance
+// wakes a sleeping reactor.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -41,6 +42,31 @@ TEST(CountEventTest, HandlerRunsUntilTheCountsMeetAlsoAcrossTheWrap) {
       EXPECT_EQ(counter.readCount(), counter.writeCount());
       EXPECT_EQ(counter.readCount(), c.start + static_cast<uint32_t>(c.advances));
       EXPECT_FALSE(counter.isDue());
+    });
+  }
+}
+
+// A handler that reads more than was written leaves the read count ahead:
+// the event is not due then, also when the counts straddle the wrap.
+TEST(CountEventTest, ReadCountAheadOfTheWriteCountIsNotDue) {
+  for (uint32_t start : {0u, 0xFFFFFFFFu, 0x7FFFFFFFu}) {
+    onReactorThread(PollerKind::kEpoll, [start] {
+      int calls = 0;
+      CountEvent* self = nullptr;
+      FnHandler handler([&](Event*) {
+        ++calls;
+        self->advanceReadCount();
+        self->advanceReadCount();
+        // Ends a run of repeated calls so that the fault shows as a count.
+        if (calls == 3) self->enabled(false);
+      });
+      CountEvent counter(&handler, start);
+      self = &counter;
+      counter.advanceWriteCount();
+      Reactor::run(0);
+      EXPECT_EQ(calls, 1) << "start " << start;
+      EXPECT_EQ(counter.readCount(), start + 2);
+      EXPECT_FALSE(counter.isDue()) << "start " << start;
     });
   }
 }

@@ -225,6 +225,33 @@ TEST(DaemonThreadTest, CurrentThreadIsTheRunningObjectAndNoneElsewhere) {
   EXPECT_EQ(thread.javaEnv(), nullptr);
 }
 
+// A reactor context holds descriptors: a thread that never runs a reactor
+// must not have one, and one made late must still be reachable by a stop.
+TEST(DaemonThreadTest, ReactorContextIsMadeOnFirstUseAndStillStops) {
+  ThreadContext* before = nullptr;
+  ThreadContext* made = nullptr;
+  ThreadContext* published = nullptr;
+  bool madeStopped = false;
+  std::atomic<bool> idle{false};
+  FnThread thread([&](FnThread* self) {
+    before = ThreadContext::current();
+    self->setInitialized();
+    idle = true;
+    while (!self->stopRequested()) std::this_thread::sleep_for(milliseconds(1));
+    made = ThreadContext::get();
+    published = self->context();
+    madeStopped = made->stopRequested();  // so its reactor would return at once
+  });
+  thread.start();
+  ASSERT_TRUE(eventually([&] { return idle.load(); }));
+  EXPECT_EQ(thread.context(), nullptr);
+  thread.stop();
+  EXPECT_EQ(before, nullptr);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(published, made);
+  EXPECT_TRUE(madeStopped);
+}
+
 TEST(DaemonThreadTest, StopEndsAThreadSleepingInItsReactor) {
   for (int delayMs : {0, 30}) {
     ReactorThread thread([] { return std::shared_ptr<void>(); });

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -222,7 +223,10 @@ TEST_P(FdEventTest, EventMadeByAHandlerWaitsForTheNextPass) {
   });
 }
 
-TEST_P(FdEventTest, DescriptorClosedUnderAnEnabledEventDoesNotSpinAndIsReported) {
+// The owner's bug: a descriptor closed while its event is enabled must
+// neither fire nor make the reactor spin. poll() reports the number invalid,
+// which is logged; epoll lets go of the closed file by itself, silently.
+TEST_P(FdEventTest, DescriptorClosedUnderAnEnabledEventNeverFiresNorSpins) {
   CapturedLog log;
   int closedFd = -1;
   onReactor([&] {
@@ -234,7 +238,7 @@ TEST_P(FdEventTest, DescriptorClosedUnderAnEnabledEventDoesNotSpinAndIsReported)
       FdEvent event(&handler, fds[0], kReadable);
       ASSERT_EQ(write(fds[1], "x", 1), 1);
       closedFd = fds[0];
-      ::close(fds[0]);  // the owner's bug: closed while its event is enabled
+      ::close(fds[0]);
       int64_t cpuBefore = threadCpuMs();
       Reactor::run(300);
       EXPECT_LT(threadCpuMs() - cpuBefore, 100) << "the reactor spun";
@@ -242,9 +246,80 @@ TEST_P(FdEventTest, DescriptorClosedUnderAnEnabledEventDoesNotSpinAndIsReported)
     }
     ::close(fds[1]);
   });
-  EXPECT_NE(log.text().find("descriptor " + std::to_string(closedFd) + " cannot be watched"),
-            std::string::npos)
-      << log.text();
+  if (GetParam() == PollerKind::kPoll) {
+    EXPECT_NE(log.text().find("descriptor " + std::to_string(closedFd) + " cannot be watched"),
+              std::string::npos)
+        << log.text();
+  }
+}
+
+// Dropping the last event on a descriptor that was already closed is not a
+// failure to watch it: there is nothing left to watch.
+TEST_P(FdEventTest, LettingGoOfAClosedDescriptorLogsNothing) {
+  enum class LetGo { kDestroyed, kDisabled };
+  for (LetGo how : {LetGo::kDestroyed, LetGo::kDisabled}) {
+    CapturedLog log;
+    onReactor([how] {
+      int fds[2];
+      ASSERT_EQ(pipe2(fds, O_NONBLOCK), 0);
+      FnHandler handler;
+      auto event = std::make_unique<FdEvent>(&handler, fds[0], kReadable);
+      ::close(fds[0]);
+      if (how == LetGo::kDestroyed) event.reset();
+      else event->enabled(false);
+      event.reset();
+      ::close(fds[1]);
+    });
+    EXPECT_EQ(log.text().find("cannot be watched"), std::string::npos)
+        << "let go by " << (how == LetGo::kDestroyed ? "destruction" : "disabling") << ": "
+        << log.text();
+  }
+}
+
+// A regular file is always ready to read and write and never exceptional,
+// as poll() reports it; epoll refuses to watch one. Its events fire on every
+// pass, beside the other descriptors, and the reactor does not sleep.
+TEST_P(FdEventTest, RegularFileIsServedAsAlwaysReady) {
+  struct Case {
+    const char* what;
+    int kind;
+    bool fires;
+  } cases[] = {
+      {"read", kReadable, true},
+      {"write", kWritable, true},
+      {"exceptional", kExceptional, false},
+  };
+  for (const Case& c : cases) {
+    CapturedLog log;
+    onReactor([&c] {
+      FILE* file = tmpfile();
+      ASSERT_NE(file, nullptr);
+      Pipe other;
+      std::string fired;
+      FnHandler onFile([&](Event*) { fired += 'f'; });
+      FnHandler onPipe([&](Event* e) {
+        fired += 'p';
+        Pipe::drainOne(static_cast<FdEvent*>(e)->fd());
+      });
+      {
+        FdEvent fileEvent(&onFile, fileno(file), c.kind);
+        FdEvent pipeEvent(&onPipe, other.readEnd(), kReadable);
+        other.poke();
+        Reactor::run(0);
+        Reactor::run(0);
+        EXPECT_EQ(fired, c.fires ? "fpf" : "p") << c.what;
+        EXPECT_TRUE(fileEvent.isEnabled()) << c.what;
+        if (c.fires) {
+          // Ready all along: the passes do not sleep.
+          fired.clear();
+          Reactor::run(100);
+          EXPECT_GT(fired.size(), 5u) << c.what;
+        }
+      }
+      fclose(file);
+    });
+    EXPECT_EQ(log.text().find("closed while"), std::string::npos) << c.what << ": " << log.text();
+  }
 }
 
 TEST_P(FdEventTest, EnablingFromAnotherThreadWakesTheReactor) {

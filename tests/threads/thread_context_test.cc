@@ -101,16 +101,32 @@ TEST(ThreadContextTest, PerformanceSlotCountsHandledEventsAndSlotsRunOut) {
       slotLeft = false;  // taken by earlier runs in this process
       return;
     }
-    int fires = 0;
-    FnHandler handler([&](Event*) { ++fires; });
+    EXPECT_EQ(std::string(thread_stats::perfSlot(tc->perfSlot()).name),
+              "reactor-under-test-l");  // 20 characters kept
+    // Each pass of run(0) counts once, whether its wait timed out or found
+    // something; each handler call counts once more.
+    struct Step {
+      const char* what;
+      bool timerDue;
+      uint64_t handled;
+    } steps[] = {
+        {"nothing ready", false, 1},
+        {"a timer due", true, 2},
+        {"nothing ready again", false, 1},
+    };
+    FnHandler handler;
     TimerEvent timer(&handler);
-    timer.set(0);
-    std::this_thread::sleep_for(milliseconds(2));
-    Reactor::run(0);
-    thread_stats::PerfSlotView slot = thread_stats::perfSlot(tc->perfSlot());
-    EXPECT_EQ(std::string(slot.name), "reactor-under-test-l");  // 20 characters kept
-    EXPECT_EQ(slot.handled, 1u);
-    EXPECT_EQ(slot.busySince, 0);  // idle again
+    for (const Step& step : steps) {
+      uint64_t before = thread_stats::perfSlot(tc->perfSlot()).handled;
+      if (step.timerDue) {
+        timer.set(0);
+        std::this_thread::sleep_for(milliseconds(2));
+      }
+      Reactor::run(0);
+      thread_stats::PerfSlotView slot = thread_stats::perfSlot(tc->perfSlot());
+      EXPECT_EQ(slot.handled - before, step.handled) << step.what;
+      EXPECT_EQ(slot.busySince, 0) << step.what;  // idle again
+    }
   });
   int more = 0;
   while (thread_stats::acquirePerfSlot("filler") >= 0) ASSERT_LT(++more, thread_stats::kPerfSlots);

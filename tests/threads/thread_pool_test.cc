@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "threads/thread_context.h"
 #include "threads/thread_pool.h"
 #include "threads/thread_stats.h"
 #include "threads/thread_test_util.h"
@@ -70,6 +71,50 @@ TEST(ThreadPoolTest, StopRunsWhatWasQueuedThenRefusesMore) {
   EXPECT_EQ(pool.ran().size(), 500u);
   pool.queue(numbered(500));  // deleted unrun
   EXPECT_EQ(pool.ran().size(), 500u);
+}
+
+// Pool threads never run a reactor, so they hold no reactor context.
+TEST(ThreadPoolTest, PoolThreadsMakeNoReactorContext) {
+  class ContextPool : public ThreadPool {
+   public:
+    ContextPool() : ThreadPool(2) {}
+    ~ContextPool() override { stop(); }
+    void run(DeferredOp*) override {
+      if (ThreadContext::current() != nullptr) withContext.fetch_add(1);
+      ran.fetch_add(1);
+    }
+    std::atomic<int> withContext{0};
+    std::atomic<int> ran{0};
+  };
+  ContextPool pool;
+  for (int i = 0; i < 20; ++i) pool.queue(numbered(i));
+  ASSERT_TRUE(eventually([&] { return pool.ran.load() == 20; }));
+  EXPECT_EQ(pool.withContext.load(), 0);
+}
+
+// Once ~ThreadPool runs the subclass is gone, and a thread busy with an
+// operation would call a pure virtual run(): a subclass that does not stop
+// its pool is reported.
+TEST(ThreadPoolTest, PoolDestroyedWithoutStopIsReported) {
+  class UnstoppedPool : public ThreadPool {
+   public:
+    UnstoppedPool() : ThreadPool(2) {}
+    void run(DeferredOp*) override {}
+  };
+  struct Case {
+    const char* what;
+    bool stopFirst;
+    bool reported;
+  } cases[] = {{"stopped", true, false}, {"never stopped", false, true}};
+  for (const Case& c : cases) {
+    CapturedLog log;
+    {
+      UnstoppedPool pool;
+      if (c.stopFirst) pool.stop();
+    }
+    EXPECT_EQ(log.text().find("assertion failure: _stopped") != std::string::npos, c.reported)
+        << c.what << ": " << log.text();
+  }
 }
 
 }  // namespace

@@ -178,27 +178,40 @@ TEST_P(TimerEventTest, DisabledAtExpiryIsDroppedNotFired) {
   });
 }
 
+// The reactor's debug log shows each pass's sleep limit: a timer past due
+// must fire in the first pass, and the wait be given a zero limit, never a
+// negative one (which would mean no limit).
 TEST_P(TimerEventTest, PastDueTimerFiresInTheFirstPassWithoutSleeping) {
-  onReactor([] {
-    struct Case {
-      int ms;
-      int waitBeforeRunMs;
-    } cases[] = {{5, 20}, {0, 0}, {-50, 0}};
+  struct Case {
+    const char* what;
+    bool timer;
+    int ms;
+    int waitBeforeRunMs;
+  } cases[] = {
+      {"set(5), run 20 ms later", true, 5, 20},
+      {"set(0)", true, 0, 0},
+      {"set(-50)", true, -50, 0},
+      {"nothing due", false, 0, 0},
+  };
+  onReactor([&cases] {
     for (const Case& c : cases) {
       int fires = 0;
       FnHandler handler([&](Event*) { ++fires; });
       TimerEvent timer(&handler);
-      timer.set(c.ms);
+      if (c.timer) timer.set(c.ms);
       std::this_thread::sleep_for(milliseconds(c.waitBeforeRunMs));
-      auto start = Clock::now();
-      Reactor::run(0);
-      EXPECT_EQ(fires, 1) << "set(" << c.ms << ")";
-      EXPECT_LT(Clock::now() - start, milliseconds(5)) << "set(" << c.ms << ")";
+      std::string text;
+      {
+        CapturedLog log;
+        _event_debug = true;
+        Reactor::run(0);
+        _event_debug = false;
+        text = log.text();
+      }
+      EXPECT_EQ(fires, c.timer ? 1 : 0) << c.what;
+      EXPECT_NE(text.find("will sleep: 0.0\n"), std::string::npos) << c.what << ": " << text;
+      EXPECT_EQ(text.find("will sleep: -"), std::string::npos) << c.what << ": " << text;
     }
-    // Nothing due: run(0) is one pass that does not sleep.
-    auto start = Clock::now();
-    Reactor::run(0);
-    EXPECT_LT(Clock::now() - start, milliseconds(5));
   });
 }
 

@@ -2,6 +2,7 @@
 
 #include <oniguruma.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -56,9 +57,19 @@ OnigRegion* threadRegion() {
   return region.get();
 }
 
+// Oniguruma reads a character's bytes as its lead byte announces them, so a
+// cut sequence could send it past the end of the subject: such subjects are
+// not searched. Most subjects (host names, paths) are ASCII, which is
+// skipped a word at a time; the check costs little beside the search.
 bool isValidSubject(std::string_view subject) {
+  size_t ascii = 0;
+  for (; ascii + sizeof(uint64_t) <= subject.size(); ascii += sizeof(uint64_t)) {
+    uint64_t word;
+    std::memcpy(&word, subject.data() + ascii, sizeof word);
+    if ((word & 0x8080808080808080ull) != 0) break;
+  }
   const OnigUChar* start = bytes(subject.data());
-  return onigenc_is_valid_mbc_string(ONIG_ENCODING_UTF8, start, start + subject.size()) != 0;
+  return onigenc_is_valid_mbc_string(ONIG_ENCODING_UTF8, start + ascii, start + subject.size()) != 0;
 }
 
 // Bytes of the character at offset, never past the end of subject.

@@ -78,6 +78,9 @@ TEST(VeskPatternTest, SearchAndWholeStringMatch) {
       {"b", 0, "a\x80" "b", -1, false},
       {".*", 0, "\xE2\x82", -1, false},
       {".", 0, "\xC0\x80", 0, true},
+      {"j", 0, "abcdefghij\x80", -1, false},
+      {"h", 0, "abcdefgh\xE2\x82", -1, false},
+      {"h.", 0, "abcdefgh\xE2\x82\xAC", 7, false},
   };
   for (const auto& c : cases) {
     auto pattern = compile(c.pattern, c.flags);

@@ -1,16 +1,11 @@
 // Regular-expression literals: /pattern/flags where the parser allows them.
+#include <memory>
+#include <string>
+
 #include "sel/lex.h"
+#include "sel/vesk_pattern.h"
 
 namespace tessary {
-
-namespace {
-
-// Pattern flags, as the compiled pattern reads them.
-constexpr int kIgnoreCase = 1;
-constexpr int kMultiLine = 2;
-constexpr int kGlobal = 4;
-
-}  // namespace
 
 void Lex::scanRegex(Token& token) {
   const size_t slash = _pos;
@@ -42,11 +37,11 @@ void Lex::scanRegex(Token& token) {
   for (;; advance()) {
     const char c = peek();
     if (c == 'g') {
-      flags |= kGlobal;
+      flags |= VeskPattern::kGlobal;
     } else if (c == 'm') {
-      flags |= kMultiLine;
+      flags |= VeskPattern::kMultiLine;
     } else if (c == 'i') {
-      flags |= kIgnoreCase;
+      flags |= VeskPattern::kIgnoreCase;
     } else if (c == 'y') {
       advance();
       token.set(Token::kError, "'sticky' regular expressions are not supported");
@@ -62,9 +57,15 @@ void Lex::scanRegex(Token& token) {
 
 namespace tessary {
 
-// Until the pattern class is in, no literal compiles.
-void Lex::makeRegexToken(Token& token, int /*flags*/) {
-  token.set(Token::kError, "Bad or Illegal regular expression: patterns are not available");
+void Lex::makeRegexToken(Token& token, int flags) {
+  auto pattern = std::make_unique<VeskPattern>(_buffer, flags);
+  if (pattern->isError()) {
+    token.set(Token::kError,
+              std::string("Bad or Illegal regular expression: ") + pattern->errorMessage());
+    return;
+  }
+  // The token's value holds the pattern's only count from here on.
+  token.setRegex(pattern.release());
 }
 
 }  // namespace tessary

@@ -50,15 +50,15 @@ void Parser::setExpectations(const Token& previous, Token& next) {
   next.setRegexAllowed(!_jsonMode && Token::regexAllowedAfter(&previous));
 }
 
-Location Parser::locationOf(const Token& t) const {
-  return Location(_sourceName, t.line(), t.column() == 0 ? 1 : t.column());
+Location Parser::at(Pos pos) const {
+  return Location(_sourceName, pos.line, pos.column == 0 ? 1 : pos.column);
 }
 
 void Parser::pError(std::string_view message) { pError(message, here()); }
 
-void Parser::pError(std::string_view message, const Location& location) {
+void Parser::pError(std::string_view message, Pos pos) {
   if (!_failed) {
-    _error.emplace(ParseError{kErrSyntax, "SyntaxError", std::string(message), location});
+    _error.emplace(ParseError{kErrSyntax, "SyntaxError", std::string(message), at(pos)});
   }
   _failed = true;
 }

@@ -45,7 +45,7 @@ class Parser : public TraceOutput {
   // The property that limits nesting, and its default: deep enough for any
   // real script, shallow enough for a 256 KiB thread stack.
   static constexpr const char* kMaxNestingProperty = "sel.maxNesting";
-  static constexpr int kDefaultMaxNesting = 200;
+  static constexpr int kDefaultMaxNesting = 100;
 
   Parser(std::string sourceName, std::string_view source, int firstLine, int firstColumn,
          bool scriptletMode);
@@ -89,14 +89,23 @@ class Parser : public TraceOutput {
   bool t3Is(char c) const { return _t3.isPunct(c); }
   // t2 is c and follows t1 without white space.
   bool t2Adjacent(char c) const { return _t2.isPunct(c) && !_t2.spaceBefore(); }
-  Location here() const { return locationOf(_t1); }
-  Location locationOf(const Token& t) const;
-  template <class Node>
-  Node* locate(Node* node, const Location& location) const;
+  // Positions are kept as numbers until a node is made.
+  struct Pos {
+    int line;
+    int column;
+  };
+  Pos here() const { return {_t1.line(), _t1.column()}; }
+  Location at(Pos pos) const;
+  template <class Node, class... Args>
+  std::unique_ptr<Node> makeAt(Pos pos, Args&&... args) const {
+    auto node = std::make_unique<Node>(std::forward<Args>(args)...);
+    node->setLocation(at(pos));
+    return node;
+  }
 
   // Errors: the first one is kept; later ones only keep the failed flag.
   void pError(std::string_view message);
-  void pError(std::string_view message, const Location& location);
+  void pError(std::string_view message, Pos pos);
   bool enterNesting();
   void leaveNesting() { --_nesting; }
   bool finish(bool ok);
@@ -105,29 +114,21 @@ class Parser : public TraceOutput {
   ExprPtr assignment();
   int pAssignment();
   ExprPtr conditional();
-  ExprPtr logicalOr();
-  int pLogicalOr();
-  ExprPtr logicalAnd();
-  int pLogicalAnd();
-  ExprPtr bitwiseOr();
-  int pBitwiseOr();
-  ExprPtr bitwiseXor();
-  int pBitwiseXor();
-  ExprPtr bitwiseAnd();
-  int pBitwiseAnd();
-  ExprPtr equals();
-  int pEquals();
-  ExprPtr compare();
-  int pCompare();
-  ExprPtr shift();
-  int pShift();
-  ExprPtr add();
-  int pAdd();
-  ExprPtr mul();
-  int pMul();
-  // One left-associative level: operands joined by the operators op finds.
-  template <class Node>
-  ExprPtr binaryLevel(ExprPtr (Parser::*operand)(), int (Parser::*op)());
+  // The binary operators, loosest first: ||, &&, |, ^, &, equality,
+  // relational, shift, additive, multiplicative. One function climbs them
+  // all, so nesting costs a few frames, not one per level.
+  enum Level : int { kLogicalOr = 1, kLogicalAnd, kBitOr, kBitXor, kBitAnd, kEquality,
+                     kRelational, kShift, kAdditive, kMultiplicative };
+  struct BinaryOp {
+    int level = 0;  // 0: t1 starts no binary operator
+    int opcode = OP_NONE;
+    int tokens = 0;
+  };
+  // The operator at t1 (up to three tokens); nothing is consumed.
+  BinaryOp scanBinary() const;
+  ExprPtr binary(int minLevel);
+  ExprPtr binaryOperand(int minLevel);
+  static ExprPtr makeBinary(const BinaryOp& op, ExprPtr left, ExprPtr right);
   ExprPtr unary();
   ExprPtr postfixOperator(ExprPtr operand);
   ExprPtr prePrimaryExpression();
@@ -137,7 +138,7 @@ class Parser : public TraceOutput {
   bool arguments(FnCallAstNode& call);
   ExprPtr jsObject();
   ExprPtr jsArray();
-  Function* pFunction(const Location& location, std::string name);
+  Function* pFunction(Pos pos, std::string name);
   bool parameters(std::vector<std::string>& params);
   // A case label's literal into a new value; none after an error.
   Any* basic();

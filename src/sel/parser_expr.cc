@@ -15,13 +15,6 @@ namespace {
 // A class name after 'new' longer than this is refused.
 constexpr size_t kMaxClassName = 255;
 
-template <class Node, class... Args>
-std::unique_ptr<Node> makeAt(const Location& location, Args&&... args) {
-  auto node = std::make_unique<Node>(std::forward<Args>(args)...);
-  node->setLocation(location);
-  return node;
-}
-
 bool isLiteralToken(Token::Type t) {
   switch (t) {
     case Token::kString:
@@ -51,7 +44,7 @@ ExprPtr Parser::assignment() {
     pError("Expression expected on left side of '='");
     return nullptr;
   }
-  const Location location = here();
+  const Pos location = here();
   const int op = pAssignment();
   if (op == OP_NONE) return target;
   ExprPtr value = assignment();
@@ -82,13 +75,13 @@ int Parser::pAssignment() {
 }
 
 ExprPtr Parser::conditional() {
-  ExprPtr condition = logicalOr();
+  ExprPtr condition = binary(kLogicalOr);
   if (!condition) {
     pError("Expression expected");
     return nullptr;
   }
   if (!t1Is('?')) return condition;
-  const Location location = here();
+  const Pos location = here();
   advance();
   NestingGuard guard(*this);
   if (!guard.ok()) return nullptr;
@@ -108,145 +101,91 @@ ExprPtr Parser::conditional() {
                                               std::move(whenFalse));
 }
 
-template <class Node>
-ExprPtr Parser::binaryLevel(ExprPtr (Parser::*operand)(), int (Parser::*op)()) {
-  ExprPtr left = (this->*operand)();
+ExprPtr Parser::makeBinary(const BinaryOp& op, ExprPtr left, ExprPtr right) {
+  ExprPtr l = std::move(left);
+  ExprPtr r = std::move(right);
+  switch (op.level) {
+    case kLogicalOr: return std::make_unique<LogicalOrAstNode>(std::move(l), std::move(r));
+    case kLogicalAnd: return std::make_unique<LogicalAndAstNode>(std::move(l), std::move(r));
+    case kBitOr: return std::make_unique<BitwiseOrAstNode>(std::move(l), std::move(r));
+    case kBitXor: return std::make_unique<BitwiseXorAstNode>(std::move(l), std::move(r));
+    case kBitAnd: return std::make_unique<BitwiseAndAstNode>(std::move(l), std::move(r));
+    case kEquality: return std::make_unique<EqualsAstNode>(std::move(l), std::move(r), op.opcode);
+    case kRelational: return std::make_unique<CompareAstNode>(std::move(l), std::move(r), op.opcode);
+    case kShift: return std::make_unique<ShiftAstNode>(std::move(l), std::move(r), op.opcode);
+    case kAdditive: return std::make_unique<AddAstNode>(std::move(l), std::move(r), op.opcode);
+    default: return std::make_unique<MulAstNode>(std::move(l), std::move(r), op.opcode);
+  }
+}
+
+// A single '|' or '&' is bitwise, a pair logical; '<' or '>' followed by the
+// same character is a shift; an operator character followed by '=' is left
+// to the assignment (except ==, != and the relational <= and >=).
+Parser::BinaryOp Parser::scanBinary() const {
+  if (_t1.type() != Token::kPunct) return {};
+  switch (static_cast<char>(_t1.value().getInt32())) {
+    case '|': return t2Is('|') ? BinaryOp{kLogicalOr, OP_LOGICAL_OR, 2} : BinaryOp{kBitOr, OP_BITWISE_OR, 1};
+    case '&': return t2Is('&') ? BinaryOp{kLogicalAnd, OP_LOGICAL_AND, 2} : BinaryOp{kBitAnd, OP_BITWISE_AND, 1};
+    case '^': return {kBitXor, OP_BITWISE_XOR, 1};
+    case '=':
+      if (!t2Is('=')) return {};
+      return t3Is('=') ? BinaryOp{kEquality, OP_SEQ, 3} : BinaryOp{kEquality, OP_EQ, 2};
+    case '!':
+      if (!t2Is('=')) return {};
+      return t3Is('=') ? BinaryOp{kEquality, OP_SNE, 3} : BinaryOp{kEquality, OP_NE, 2};
+    case '<':
+      if (t2Is('<')) return {kShift, OP_SHL, 2};
+      return t2Is('=') ? BinaryOp{kRelational, OP_LE, 2} : BinaryOp{kRelational, OP_LT, 1};
+    case '>':
+      if (t2Is('>')) return t3Is('>') ? BinaryOp{kShift, OP_USHR, 3} : BinaryOp{kShift, OP_SHR, 2};
+      return t2Is('=') ? BinaryOp{kRelational, OP_GE, 2} : BinaryOp{kRelational, OP_GT, 1};
+    default: break;
+  }
+  if (t2Is('=')) return {};
+  if (t1Is('+')) return {kAdditive, OP_ADD, 1};
+  if (t1Is('-')) return {kAdditive, OP_SUB, 1};
+  if (t1Is('*')) return {kMultiplicative, OP_MUL, 1};
+  if (t1Is('/')) return {kMultiplicative, OP_DIV, 1};
+  if (t1Is('%')) return {kMultiplicative, OP_MOD, 1};
+  return {};
+}
+
+// Operators of one level associate to the left: a - b - c is (a - b) - c.
+ExprPtr Parser::binary(int minLevel) {
+  ExprPtr left = binaryOperand(minLevel);
   if (!left) return nullptr;
   ChainDepth chain(*this);
   for (;;) {
-    const Location location = here();
-    const int code = (this->*op)();
-    if (code == OP_NONE) return left;
+    const BinaryOp op = scanBinary();
+    if (op.level < minLevel) return left;
+    const Pos location = here();
+    for (int i = 0; i < op.tokens; ++i) advance();
     if (!chain.addLink()) return nullptr;
-    ExprPtr right = (this->*operand)();
+    ExprPtr right = binary(op.level + 1);
     if (!right) return nullptr;
-    left = makeAt<Node>(location, std::move(left), std::move(right), code);
+    left = makeBinary(op, std::move(left), std::move(right));
+    left->setLocation(at(location));
   }
 }
 
-ExprPtr Parser::logicalOr() { return binaryLevel<LogicalOrAstNode>(&Parser::logicalAnd, &Parser::pLogicalOr); }
-
-int Parser::pLogicalOr() {
-  if (!t1Is('|') || !t2Is('|')) return OP_NONE;
-  advance();
-  advance();
-  return OP_LOGICAL_OR;
-}
-
-ExprPtr Parser::logicalAnd() { return binaryLevel<LogicalAndAstNode>(&Parser::bitwiseOr, &Parser::pLogicalAnd); }
-
-int Parser::pLogicalAnd() {
-  if (!t1Is('&') || !t2Is('&')) return OP_NONE;
-  advance();
-  advance();
-  return OP_LOGICAL_AND;
-}
-
-ExprPtr Parser::bitwiseOr() { return binaryLevel<BitwiseOrAstNode>(&Parser::bitwiseXor, &Parser::pBitwiseOr); }
-
-int Parser::pBitwiseOr() {
-  if (!t1Is('|') || t2Is('|')) return OP_NONE;
-  advance();
-  return OP_BITWISE_OR;
-}
-
-ExprPtr Parser::bitwiseXor() { return binaryLevel<BitwiseXorAstNode>(&Parser::bitwiseAnd, &Parser::pBitwiseXor); }
-
-int Parser::pBitwiseXor() {
-  if (!t1Is('^')) return OP_NONE;
-  advance();
-  return OP_BITWISE_XOR;
-}
-
-ExprPtr Parser::bitwiseAnd() { return binaryLevel<BitwiseAndAstNode>(&Parser::equals, &Parser::pBitwiseAnd); }
-
-int Parser::pBitwiseAnd() {
-  if (!t1Is('&') || t2Is('&')) return OP_NONE;
-  advance();
-  return OP_BITWISE_AND;
-}
-
-ExprPtr Parser::equals() { return binaryLevel<EqualsAstNode>(&Parser::compare, &Parser::pEquals); }
-
-int Parser::pEquals() {
-  if (!t2Is('=') || !(t1Is('=') || t1Is('!'))) return OP_NONE;
-  const bool negated = t1Is('!');
-  const bool strict = t3Is('=');
-  advance();
-  advance();
-  if (strict) advance();
-  if (negated) return strict ? OP_SNE : OP_NE;
-  return strict ? OP_SEQ : OP_EQ;
-}
-
-// typeof binds looser than arithmetic: typeof a + b is typeof (a + b).
-ExprPtr Parser::compare() {
-  if (_t1.type() != Token::kKeywordTypeof) {
-    return binaryLevel<CompareAstNode>(&Parser::shift, &Parser::pCompare);
-  }
-  const Location location = here();
+// typeof takes a relational expression (typeof a + b is typeof (a + b)) and
+// may stand wherever one may; tighter operators take unary operands only.
+ExprPtr Parser::binaryOperand(int minLevel) {
+  if (_t1.type() != Token::kKeywordTypeof || minLevel > kRelational) return unary();
+  const Pos location = here();
   advance();
   NestingGuard guard(*this);
   if (!guard.ok()) return nullptr;
-  ExprPtr operand = compare();
+  ExprPtr operand = binary(kRelational);
   if (!operand) return nullptr;
   return makeAt<TypeofAstNode>(location, std::move(operand));
-}
-
-int Parser::pCompare() {
-  int op = OP_NONE;
-  if (t1Is('<') && !t2Is('<')) op = t2Is('=') ? OP_LE : OP_LT;
-  if (t1Is('>') && !t2Is('>')) op = t2Is('=') ? OP_GE : OP_GT;
-  if (op == OP_NONE) return op;
-  advance();
-  if (op == OP_LE || op == OP_GE) advance();
-  return op;
-}
-
-ExprPtr Parser::shift() { return binaryLevel<ShiftAstNode>(&Parser::add, &Parser::pShift); }
-
-int Parser::pShift() {
-  if (t1Is('<') && t2Is('<')) {
-    advance();
-    advance();
-    return OP_SHL;
-  }
-  if (!t1Is('>') || !t2Is('>')) return OP_NONE;
-  const bool unsignedShift = t3Is('>');
-  advance();
-  advance();
-  if (unsignedShift) advance();
-  return unsignedShift ? OP_USHR : OP_SHR;
-}
-
-ExprPtr Parser::add() { return binaryLevel<AddAstNode>(&Parser::mul, &Parser::pAdd); }
-
-int Parser::pAdd() {
-  if (t2Is('=')) return OP_NONE;
-  int op = OP_NONE;
-  if (t1Is('+')) op = OP_ADD;
-  if (t1Is('-')) op = OP_SUB;
-  if (op != OP_NONE) advance();
-  return op;
-}
-
-ExprPtr Parser::mul() { return binaryLevel<MulAstNode>(&Parser::unary, &Parser::pMul); }
-
-int Parser::pMul() {
-  if (t2Is('=')) return OP_NONE;
-  int op = OP_NONE;
-  if (t1Is('*')) op = OP_MUL;
-  if (t1Is('/')) op = OP_DIV;
-  if (t1Is('%')) op = OP_MOD;
-  if (op != OP_NONE) advance();
-  return op;
 }
 
 // At most one prefix operator. ++ and -- (prefix or postfix) need their two
 // characters adjacent, so 1 - -1 subtracts and a + +b adds. A postfix
 // operator binds tighter than the prefix one: -x++ is -(x++).
 ExprPtr Parser::unary() {
-  const Location location = here();
+  const Pos location = here();
   char prefix = 0;
   if ((t1Is('+') || t1Is('-')) && t2Adjacent(static_cast<char>(_t1.value().getInt32()))) {
     prefix = t1Is('+') ? 'I' : 'D';
@@ -276,7 +215,7 @@ ExprPtr Parser::postfixOperator(ExprPtr operand) {
   const bool increment = t1Is('+') && t2Adjacent('+');
   const bool decrement = t1Is('-') && t2Adjacent('-');
   if (!increment && !decrement) return operand;
-  const Location location = here();
+  const Pos location = here();
   advance();
   advance();
   if (increment) return makeAt<IncrementAstNode>(location, std::move(operand), false);
@@ -297,7 +236,7 @@ ExprPtr Parser::primaryExpression() {
   ArrayDerefAstNode* openIndex = nullptr;
   bool firstDot = true;
   for (;;) {
-    const Location location = here();
+    const Pos location = here();
     if (!t1Is('.') && !t1Is('[') && !t1Is('(')) return expr;
     if (!chain.addLink()) return nullptr;
     if (t1Is('[')) {
@@ -340,7 +279,7 @@ ExprPtr Parser::primaryExpression() {
 }
 
 ExprPtr Parser::newExpression() {
-  const Location location = here();
+  const Pos location = here();
   advance();
   if (_t1.type() != Token::kIdent) {
     pError("Expected class name after 'new'");
@@ -390,7 +329,7 @@ bool Parser::arguments(FnCallAstNode& call) {
 }
 
 ExprPtr Parser::primary() {
-  const Location location = here();
+  const Pos location = here();
   const Token::Type type = _t1.type();
   if (isLiteralToken(type)) {
     auto node = makeAt<LiteralAstNode>(location, type, _t1.value());
@@ -486,7 +425,7 @@ ExprPtr Parser::jsArray() {
 }
 
 // After 'function' (and its name): the parameter list and the body.
-Function* Parser::pFunction(const Location& location, std::string name) {
+Function* Parser::pFunction(Pos location, std::string name) {
   if (!t1Is('(')) {
     pError("Argument list starting with '(' expected after 'function <functionName>'");
     return nullptr;
@@ -506,7 +445,7 @@ Function* Parser::pFunction(const Location& location, std::string name) {
     return nullptr;
   }
   advance();
-  return new Function(std::move(name), std::move(params), std::move(body), location);
+  return new Function(std::move(name), std::move(params), std::move(body), at(location));
 }
 
 bool Parser::parameters(std::vector<std::string>& params) {

@@ -12,13 +12,6 @@ namespace tessary {
 
 namespace {
 
-template <class Node, class... Args>
-std::unique_ptr<Node> makeAt(const Location& location, Args&&... args) {
-  auto node = std::make_unique<Node>(std::forward<Args>(args)...);
-  node->setLocation(location);
-  return node;
-}
-
 // -v without overflow traps: the most negative integer stays itself.
 Any* negated(const Any& v) {
   switch (v.getType()) {
@@ -120,7 +113,7 @@ Any* Parser::basic() {
 StmtPtr Parser::statement() {
   NestingGuard guard(*this);
   if (!guard.ok()) return nullptr;
-  const Location location = here();
+  const Pos location = here();
   const bool exprBlock = _t1.exprBlock();
   std::optional<std::string> text = takeText();
   if (!text) return _statement();
@@ -168,7 +161,7 @@ bool Parser::endOfStatement(const char* message) {
 }
 
 StmtPtr Parser::blockStatement() {
-  const Location location = here();
+  const Pos location = here();
   advance();
   std::unique_ptr<StmtListAstNode> list = statementList(StmtListAstNode::kBlock);
   if (!list) return nullptr;
@@ -177,7 +170,7 @@ StmtPtr Parser::blockStatement() {
     return nullptr;
   }
   advance();
-  list->setLocation(location);
+  list->setLocation(at(location));
   return list;
 }
 
@@ -189,7 +182,7 @@ StmtPtr Parser::flowStatement() {
 }
 
 StmtPtr Parser::returnStatement() {
-  const Location location = here();
+  const Pos location = here();
   advance();
   ExprPtr value = assignment();
   if (!value) return nullptr;
@@ -198,7 +191,7 @@ StmtPtr Parser::returnStatement() {
 }
 
 StmtPtr Parser::expressionStatement() {
-  const Location location = here();
+  const Pos location = here();
   ExprPtr expr = assignment();
   if (!expr) return nullptr;
   if (!endOfStatement("Expected ';' to follow statement.")) return nullptr;
@@ -207,13 +200,13 @@ StmtPtr Parser::expressionStatement() {
 
 // function name(...) { ... }; assigns the function to the variable name.
 StmtPtr Parser::functionStatement() {
-  const Location location = here();
+  const Pos location = here();
   advance();
   if (_t1.type() != Token::kIdent) {
     pError("function name expected after the 'function' keyword");
     return nullptr;
   }
-  const Location nameLocation = here();
+  const Pos nameLocation = here();
   std::string name = _t1.value().getText();
   advance();
   Function* function = pFunction(location, name);
@@ -269,7 +262,7 @@ StmtPtr Parser::ifStatement() {
 }
 
 StmtPtr Parser::whileStatement() {
-  const Location location = here();
+  const Pos location = here();
   advance();
   if (!t1Is('(')) {
     pError("Expected '(' after 'while' keyword");
@@ -295,7 +288,7 @@ StmtPtr Parser::whileStatement() {
 }
 
 StmtPtr Parser::doWhileStatement() {
-  const Location location = here();
+  const Pos location = here();
   advance();
   StmtPtr body = statement();
   if (!body) {
@@ -329,7 +322,7 @@ StmtPtr Parser::doWhileStatement() {
 // for ( <statement> <condition> ; <expression> ) <statement>: the initial
 // statement brings its own ';'.
 StmtPtr Parser::forStatement() {
-  const Location location = here();
+  const Pos location = here();
   advance();
   if (!t1Is('(')) {
     pError("Expected '(' after 'for' keyword");
@@ -365,7 +358,7 @@ StmtPtr Parser::forStatement() {
 }
 
 StmtPtr Parser::switchStatement() {
-  const Location location = here();
+  const Pos location = here();
   advance();
   if (!t1Is('(')) {
     pError("Expected '(' after 'switch' keyword");
@@ -399,7 +392,7 @@ StmtPtr Parser::switchStatement() {
 
 // var/let a = 1, b; one node per declarator, in a list when there are several.
 StmtPtr Parser::letOrVarStatement() {
-  const Location location = here();
+  const Pos location = here();
   const auto scope = _t1.type() == Token::kKeywordLet ? LetOrVarAstNode::kLet
                                                        : LetOrVarAstNode::kVar;
   advance();
@@ -409,7 +402,7 @@ StmtPtr Parser::letOrVarStatement() {
       pError("Identifier expected after 'var' or 'let'");
       return nullptr;
     }
-    const Location nameLocation = here();
+    const Pos nameLocation = here();
     std::string name = _t1.value().getText();
     advance();
     ExprPtr init;

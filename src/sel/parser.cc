@@ -35,6 +35,11 @@ void Parser::start(bool json) {
 Parser::~Parser() = default;
 
 bool Parser::advance() {
+  // Scriptlet text is output only where a statement starts (or a list ends);
+  // text met inside a statement would otherwise vanish.
+  if (_t1.text().has_value() && !_textTaken && _t1.type() != Token::kEnd) {
+    pError("Scriptlet text is allowed only before a statement");
+  }
   _lastConsumed = _t1.type() == Token::kPunct ? static_cast<char>(_t1.value().getInt32()) : 0;
   _t1.moveTo(_t2);
   _t2.moveTo(_t3);

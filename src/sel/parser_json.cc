@@ -1,4 +1,5 @@
 // Parser: JSON mode. Reads one object or array straight into values; no tree.
+#include <cmath>
 #include <utility>
 
 #include "sel/parser.h"
@@ -52,9 +53,12 @@ Any* Parser::parseJSONValue() {
   if (minus) advance();
   Any* value = nullptr;
   switch (_t1.type()) {
+    case Token::kDouble:
+      // The word NaN scans as a number; JSON has no such value.
+      if (std::isnan(_t1.value().getDouble())) break;
+      [[fallthrough]];
     case Token::kLongInteger:
     case Token::kInteger:
-    case Token::kDouble:
     case Token::kFloat:
       value = minus ? negatedNumber(_t1.value()) : new Any(_t1.value());
       break;

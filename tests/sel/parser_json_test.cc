@@ -75,6 +75,8 @@ TEST(ParserJsonTest, RefusedTextsSayWhyAndWhere) {
       {R"([-"a"])", "Value expected @1:3"},
       {"[-true]", "Value expected @1:3"},
       {"[/x/]", "Value expected @1:2"},
+      {"[NaN]", "Value expected @1:2"},
+      {"[undefined]", "Value expected @1:2"},
       {"[1] [2]", "Unexpected input at end @1:5"},
       {"[1]\n,", "Unexpected input at end @2:1"},
   };

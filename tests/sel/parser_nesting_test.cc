@@ -15,7 +15,14 @@
 namespace tessary {
 namespace {
 
-constexpr size_t kSmallStack = 256 * 1024;
+// Sanitizer builds put red zones around every local, so the same depth needs
+// several times the stack there; the limit is proven on the optimised build.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr size_t kStackFactor = 4;
+#else
+constexpr size_t kStackFactor = 1;
+#endif
+constexpr size_t kSmallStack = 256 * 1024 * kStackFactor;
 
 enum class Mode { kExpression, kScript, kJson };
 

@@ -458,6 +458,10 @@ TEST(ParserTest, SyntaxErrorsSayWhatWasExpectedAndWhere) {
       {Mode::kExpression, "x = 'a\\q'", "Primary expression expected @1:5"},
       {Mode::kScript, "x = 1;\n  y = 2", "Expected ';' to follow statement. @2:8"},
       {Mode::kScript, "x = 1; // note", "Primary expression expected @1:8"},
+      {Mode::kScriptlet, "<?JS x = ?>text<?JS 1; ?>",
+       "Scriptlet text is allowed only before a statement @1:21"},
+      {Mode::kScriptlet, "<?JS switch (x) { ?>t<?JS case 1: y; } ?>",
+       "Scriptlet text is allowed only before a statement @1:27"},
       {Mode::kScriptlet, "a <? b c ?>", "Expected ';' to follow statement. @1:12"},
   };
   for (const Case& c : cases) {

@@ -167,6 +167,7 @@ class Parser : public TraceOutput {
   Any* parseJSONValue();
   Any* parseJSONObject();
   Any* parseJSONArray();
+  Any* takeValue();
 
   std::shared_ptr<const std::string> _sourceName;
   Lex _lex;

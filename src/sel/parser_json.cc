@@ -46,6 +46,13 @@ ValuePtr Parser::parseJSON() {
   return value;
 }
 
+// t1's value, moved rather than copied (t1 is consumed next).
+Any* Parser::takeValue() {
+  Any* value = new Any();
+  _t1.takeValue(*value);
+  return value;
+}
+
 Any* Parser::parseJSONValue() {
   if (t1Is('{')) return parseJSONObject();
   if (t1Is('[')) return parseJSONArray();
@@ -60,11 +67,11 @@ Any* Parser::parseJSONValue() {
     case Token::kLongInteger:
     case Token::kInteger:
     case Token::kFloat:
-      value = minus ? negatedNumber(_t1.value()) : new Any(_t1.value());
+      value = minus ? negatedNumber(_t1.value()) : takeValue();
       break;
     case Token::kString:
     case Token::kBool:
-      if (!minus) value = new Any(_t1.value());
+      if (!minus) value = takeValue();
       break;
     case Token::kLiteralNull:
       if (!minus) value = new Any();
@@ -95,7 +102,8 @@ Any* Parser::parseJSONObject() {
       pError("Member name as quoted string expected in object");
       return nullptr;
     }
-    std::string name = _t1.value().getText();
+    Any name;  // taken from the token: no copy of the text
+    _t1.takeValue(name);
     advance();
     if (!t1Is(':')) {
       pError("Expected ':' between member name and value");
@@ -105,10 +113,10 @@ Any* Parser::parseJSONObject() {
     Any* value = parseJSONValue();
     if (value == nullptr) return nullptr;
     // Members keep their order; a repeated name replaces the earlier value.
-    if (attributes->hasAttribute(name.c_str())) {
-      attributes->addOrSetAttribute(name.c_str(), value, 0);
+    if (attributes->hasAttribute(name.getText())) {
+      attributes->addOrSetAttribute(name.getText(), value, 0);
     } else {
-      attributes->appendAttribute(name.c_str(), value, 0);
+      attributes->appendAttribute(name.getText(), value, 0);
     }
     if (t1Is('}')) {
       advance();

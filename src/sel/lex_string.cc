@@ -25,6 +25,19 @@ int simpleEscape(char c) {
   }
 }
 
+// Reads `count` hexadecimal digits into value; false (cursor at the first
+// non-digit) when one is missing.
+bool readHex(std::string_view src, size_t& pos, int count, uint32_t& value) {
+  value = 0;
+  for (int i = 0; i < count; ++i) {
+    const int digit = pos < src.size() ? Lex::toHexValue(src[pos]) : -1;
+    if (digit < 0) return false;
+    value = value * 16 + static_cast<uint32_t>(digit);
+    ++pos;
+  }
+  return true;
+}
+
 }  // namespace
 
 void Lex::scanString(Token& token) {
@@ -50,19 +63,6 @@ void Lex::scanString(Token& token) {
   }
   // A literal still open at the end of the input ends there.
   token.set(Token::kString, _buffer);
-}
-
-// Reads `count` hexadecimal digits into value; false (cursor at the first
-// non-digit) when one is missing.
-static bool readHex(std::string_view src, size_t& pos, int count, uint32_t& value) {
-  value = 0;
-  for (int i = 0; i < count; ++i) {
-    const int digit = pos < src.size() ? Lex::toHexValue(src[pos]) : -1;
-    if (digit < 0) return false;
-    value = value * 16 + static_cast<uint32_t>(digit);
-    ++pos;
-  }
-  return true;
 }
 
 // At a backslash. Appends what the escape stands for; false, with token the

@@ -2,6 +2,7 @@
 
 #include <oniguruma.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -26,7 +27,7 @@ const OnigUChar* bytes(const char* s) { return reinterpret_cast<const OnigUChar*
 char* copyText(std::string_view text) {
   auto* copy = static_cast<char*>(std::malloc(text.size() + 1));
   if (copy == nullptr) throw std::bad_alloc();
-  std::memcpy(copy, text.data(), text.size());
+  if (!text.empty()) std::memcpy(copy, text.data(), text.size());
   copy[text.size()] = '\0';
   return copy;
 }
@@ -61,7 +62,9 @@ OnigRegion* threadRegion() {
 // cut sequence could send it past the end of the subject: such subjects are
 // not searched. Most subjects (host names, paths) are ASCII, which is
 // skipped a word at a time; the check costs little beside the search.
+// Oniguruma keeps offsets in ints, so longer subjects are not searched either.
 bool isValidSubject(std::string_view subject) {
+  if (subject.size() > static_cast<size_t>(INT_MAX)) return false;
   size_t ascii = 0;
   for (; ascii + sizeof(uint64_t) <= subject.size(); ascii += sizeof(uint64_t)) {
     uint64_t word;
@@ -111,7 +114,7 @@ int VeskPattern::create(std::string_view text, int flags, VeskPattern** out, cha
 }
 
 bool VeskPattern::find(std::string_view subject, size_t start, Match* match) const {
-  const OnigUChar* begin = bytes(subject.data());
+  const OnigUChar* begin = bytes(subject.data() != nullptr ? subject.data() : "");
   const OnigUChar* end = begin + subject.size();
   OnigRegion* region = threadRegion();
   int rc = onig_search(_regex, begin, end, begin + start, end, region, ONIG_OPTION_NONE);
@@ -159,12 +162,15 @@ bool VeskPattern::matches(std::string_view subject) const {
 char* VeskPattern::replace(std::string_view subject, std::string_view replacement) const {
   TextSink sink;
   size_t copied = 0;
+  auto copy = [&sink](std::string_view piece) {
+    if (!piece.empty()) sink.append(piece.data(), piece.size());
+  };
   forEachMatch(subject, [&](const Match& match) {
-    sink.append(subject.data() + copied, match.begin - copied);
-    sink.append(replacement.data(), replacement.size());
+    copy(subject.substr(copied, match.begin - copied));
+    copy(replacement);
     copied = match.end;
   });
-  sink.append(subject.data() + copied, subject.size() - copied);
+  copy(subject.substr(copied));
   return sink.take();
 }
 

@@ -129,6 +129,16 @@ TEST(VeskPatternTest, ReplacementIsLiteral) {
   EXPECT_EQ(takeText(pattern->replace("abcd", "")), "ad");
 }
 
+// A default string_view has no data pointer; it is an empty subject.
+TEST(VeskPatternTest, EmptyViewIsAnEmptySubject) {
+  auto pattern = compile("x*", G);
+  EXPECT_EQ(pattern->search(std::string_view()), 0);
+  EXPECT_TRUE(pattern->matches(std::string_view()));
+  EXPECT_EQ(takeText(pattern->replace(std::string_view(), std::string_view())), "");
+  EXPECT_EQ(takeText(pattern->replace(std::string_view(), "#")), "#");
+  EXPECT_EQ(pieces(pattern->split(std::string_view())), std::vector<std::string>{""});
+}
+
 TEST(VeskPatternTest, TextFormAndEquality) {
   struct { const char* pattern; int flags; const char* text; } cases[] = {
       {"x", G | M, "/x/gm"},

@@ -57,8 +57,8 @@ class Parser : public TraceOutput {
   bool parse();           // one expression
   bool parseScript();     // a statement list
   bool parseScriptlet();  // the same over scriptlet text (scriptletMode)
-  // One JSON object or array as a value (Attributes or AnyArray); none and
-  // the error on failure.
+  // One JSON object or array as a value holding a reference to an
+  // Attributes or AnyArray; none and the error on failure.
   ValuePtr parseJSON();
 
   bool failed() const { return _failed; }
@@ -83,7 +83,6 @@ class Parser : public TraceOutput {
   void start(bool json);
   bool advance();
   void setExpectations(const Token& previous, Token& next);
-  bool isPunct(const Token& t, char c) const { return t.isPunct(c); }
   bool t1Is(char c) const { return _t1.isPunct(c); }
   bool t2Is(char c) const { return _t2.isPunct(c); }
   bool t3Is(char c) const { return _t3.isPunct(c); }
@@ -142,6 +141,7 @@ class Parser : public TraceOutput {
   bool parameters(std::vector<std::string>& params);
   // A case label's literal into a new value; none after an error.
   Any* basic();
+  static Any* negatedNumber(const Any& v);
 
   // Statements.
   std::unique_ptr<StmtListAstNode> statementList(StmtListAstNode::Scope scope);

@@ -1,5 +1,4 @@
 // Parser: the expression rules, from assignment down to primaries.
-#include <climits>
 #include <string>
 #include <utility>
 

@@ -10,12 +10,9 @@
 
 namespace tessary {
 
-namespace {
-
-// Owns a value under construction until it is handed to its container.
-using Owned = ValuePtr;
-
-Any* negatedNumber(const Any& v) {
+// -v for a number value (none for any other); the most negative integer
+// stays itself rather than overflowing.
+Any* Parser::negatedNumber(const Any& v) {
   switch (v.getType()) {
     case kAnyInt32: return new Any(static_cast<int>(0u - static_cast<unsigned>(v.getInt32())));
     case kAnyInt64:
@@ -25,8 +22,6 @@ Any* negatedNumber(const Any& v) {
     default: return nullptr;
   }
 }
-
-}  // namespace
 
 // Objects and arrays are held by reference, as script values share them.
 // Integers are read as 64-bit (doubles when they do not fit); a text must be
@@ -91,7 +86,7 @@ Any* Parser::parseJSONObject() {
   NestingGuard guard(*this);
   if (!guard.ok()) return nullptr;
   auto* attributes = new Attributes();
-  Owned object(new Any(kAnyReference, attributes));
+  ValuePtr object(new Any(kAnyReference, attributes));
   advance();
   if (t1Is('}')) {
     advance();
@@ -134,7 +129,7 @@ Any* Parser::parseJSONArray() {
   NestingGuard guard(*this);
   if (!guard.ok()) return nullptr;
   auto* array = new AnyArray();
-  Owned holder(new Any(kAnyReference, array));
+  ValuePtr holder(new Any(kAnyReference, array));
   advance();
   if (t1Is(']')) {
     advance();

@@ -1,5 +1,4 @@
 // Parser: statements, statement lists with case labels, scriptlet output.
-#include <climits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,17 +10,6 @@
 namespace tessary {
 
 namespace {
-
-// -v without overflow traps: the most negative integer stays itself.
-Any* negated(const Any& v) {
-  switch (v.getType()) {
-    case kAnyInt32: return new Any(static_cast<int>(0u - static_cast<unsigned>(v.getInt32())));
-    case kAnyInt64:
-      return new Any(static_cast<long long>(0ull - static_cast<unsigned long long>(v.getInt64())));
-    case kAnyFloat: return new Any(-v.getFloat());
-    default: return new Any(-v.getDouble());
-  }
-}
 
 bool isNumberToken(Token::Type t) {
   return t == Token::kDouble || t == Token::kFloat || t == Token::kInteger ||
@@ -97,7 +85,7 @@ Any* Parser::basic() {
   const Token::Type type = _t1.type();
   Any* value = nullptr;
   if (isNumberToken(type)) {
-    value = minus ? negated(_t1.value()) : new Any(_t1.value());
+    value = minus ? negatedNumber(_t1.value()) : new Any(_t1.value());
   } else if (!minus && (type == Token::kString || type == Token::kBool)) {
     value = new Any(_t1.value());
   } else if (!minus && type == Token::kLiteralNull) {

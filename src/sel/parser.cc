@@ -24,12 +24,12 @@ Parser::Parser(std::string sourceName, std::string_view source, int firstLine, i
 void Parser::start(bool json) {
   _jsonMode = json;
   _lex.setLongIntegers(json);
-  _t1.setRegexAllowed(!json);
-  _lex.nextToken(_t1);
-  setExpectations(_t1, _t2);
-  _lex.nextToken(_t2);
-  setExpectations(_t2, _t3);
-  _lex.nextToken(_t3);
+  _t1->setRegexAllowed(!json);
+  _lex.nextToken(*_t1);
+  setExpectations(*_t1, *_t2);
+  _lex.nextToken(*_t2);
+  setExpectations(*_t2, *_t3);
+  _lex.nextToken(*_t3);
 }
 
 Parser::~Parser() = default;
@@ -37,16 +37,18 @@ Parser::~Parser() = default;
 bool Parser::advance() {
   // Scriptlet text is output only where a statement starts (or a list ends);
   // text met inside a statement would otherwise vanish.
-  if (_t1.text().has_value() && !_textTaken && _t1.type() != Token::kEnd) {
+  if (_t1->text().has_value() && !_textTaken && _t1->type() != Token::kEnd) {
     pError("Scriptlet text is allowed only before a statement");
   }
-  _lastConsumed = _t1.type() == Token::kPunct ? static_cast<char>(_t1.value().getInt32()) : 0;
-  _t1.moveTo(_t2);
-  _t2.moveTo(_t3);
+  _lastConsumed = _t1->type() == Token::kPunct ? static_cast<char>(_t1->value().getInt32()) : 0;
+  Token* consumed = _t1;
+  _t1 = _t2;
+  _t2 = _t3;
+  _t3 = consumed;
   _textTaken = false;
-  setExpectations(_t2, _t3);
-  _lex.nextToken(_t3);
-  return _t1.type() != Token::kEnd;
+  setExpectations(*_t2, *_t3);
+  _lex.nextToken(*_t3);
+  return _t1->type() != Token::kEnd;
 }
 
 // A '/' starts a regular expression only where an operand may start; the
@@ -75,7 +77,7 @@ bool Parser::enterNesting() {
 }
 
 bool Parser::finish(bool ok) {
-  if (ok && _t1.type() != Token::kEnd) pError("Unexpected input at end");
+  if (ok && _t1->type() != Token::kEnd) pError("Unexpected input at end");
   if (_failed) {
     _expression.reset();
     _statements.reset();

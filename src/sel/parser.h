@@ -83,17 +83,17 @@ class Parser : public TraceOutput {
   void start(bool json);
   bool advance();
   void setExpectations(const Token& previous, Token& next);
-  bool t1Is(char c) const { return _t1.isPunct(c); }
-  bool t2Is(char c) const { return _t2.isPunct(c); }
-  bool t3Is(char c) const { return _t3.isPunct(c); }
+  bool t1Is(char c) const { return _t1->isPunct(c); }
+  bool t2Is(char c) const { return _t2->isPunct(c); }
+  bool t3Is(char c) const { return _t3->isPunct(c); }
   // t2 is c and follows t1 without white space.
-  bool t2Adjacent(char c) const { return _t2.isPunct(c) && !_t2.spaceBefore(); }
+  bool t2Adjacent(char c) const { return _t2->isPunct(c) && !_t2->spaceBefore(); }
   // Positions are kept as numbers until a node is made.
   struct Pos {
     int line;
     int column;
   };
-  Pos here() const { return {_t1.line(), _t1.column()}; }
+  Pos here() const { return {_t1->line(), _t1->column()}; }
   Location at(Pos pos) const;
   template <class Node, class... Args>
   std::unique_ptr<Node> makeAt(Pos pos, Args&&... args) const {
@@ -171,7 +171,12 @@ class Parser : public TraceOutput {
 
   std::shared_ptr<const std::string> _sourceName;
   Lex _lex;
-  Token _t1, _t2, _t3;
+  // The window rotates over three tokens: the one left behind is scanned
+  // again as the new t3, so no token value is moved.
+  Token _tokens[3];
+  Token* _t1 = &_tokens[0];
+  Token* _t2 = &_tokens[1];
+  Token* _t3 = &_tokens[2];
   bool _textTaken = false;        // t1's scriptlet text went into the tree
   char _lastConsumed = 0;         // the punctuation advance() last moved past
   bool _jsonMode = false;

@@ -121,8 +121,8 @@ ExprPtr Parser::makeBinary(const BinaryOp& op, ExprPtr left, ExprPtr right) {
 // same character is a shift; an operator character followed by '=' is left
 // to the assignment (except ==, != and the relational <= and >=).
 Parser::BinaryOp Parser::scanBinary() const {
-  if (_t1.type() != Token::kPunct) return {};
-  switch (static_cast<char>(_t1.value().getInt32())) {
+  if (_t1->type() != Token::kPunct) return {};
+  switch (static_cast<char>(_t1->value().getInt32())) {
     case '|': return t2Is('|') ? BinaryOp{kLogicalOr, OP_LOGICAL_OR, 2} : BinaryOp{kBitOr, OP_BITWISE_OR, 1};
     case '&': return t2Is('&') ? BinaryOp{kLogicalAnd, OP_LOGICAL_AND, 2} : BinaryOp{kBitAnd, OP_BITWISE_AND, 1};
     case '^': return {kBitXor, OP_BITWISE_XOR, 1};
@@ -170,7 +170,7 @@ ExprPtr Parser::binary(int minLevel) {
 // typeof takes a relational expression (typeof a + b is typeof (a + b)) and
 // may stand wherever one may; tighter operators take unary operands only.
 ExprPtr Parser::binaryOperand(int minLevel) {
-  if (_t1.type() != Token::kKeywordTypeof || minLevel > kRelational) return unary();
+  if (_t1->type() != Token::kKeywordTypeof || minLevel > kRelational) return unary();
   const Pos location = here();
   advance();
   NestingGuard guard(*this);
@@ -186,12 +186,12 @@ ExprPtr Parser::binaryOperand(int minLevel) {
 ExprPtr Parser::unary() {
   const Pos location = here();
   char prefix = 0;
-  if ((t1Is('+') || t1Is('-')) && t2Adjacent(static_cast<char>(_t1.value().getInt32()))) {
+  if ((t1Is('+') || t1Is('-')) && t2Adjacent(static_cast<char>(_t1->value().getInt32()))) {
     prefix = t1Is('+') ? 'I' : 'D';
     advance();
     advance();
   } else if (t1Is('-') || t1Is('!') || t1Is('~') || t1Is('+')) {
-    prefix = static_cast<char>(_t1.value().getInt32());
+    prefix = static_cast<char>(_t1->value().getInt32());
     advance();
   }
   ExprPtr operand = primaryExpression();
@@ -222,7 +222,7 @@ ExprPtr Parser::postfixOperator(ExprPtr operand) {
 }
 
 ExprPtr Parser::prePrimaryExpression() {
-  return _t1.type() == Token::kKeywordNew ? newExpression() : primary();
+  return _t1->type() == Token::kKeywordNew ? newExpression() : primary();
 }
 
 // The first '.' always dereferences a member; a later '.name(' is a method
@@ -263,8 +263,8 @@ ExprPtr Parser::primaryExpression() {
       continue;
     }
     advance();  // '.'
-    if (!firstDot && _t1.type() == Token::kIdent && t2Is('(')) {
-      auto call = makeAt<FnCallAstNode>(location, false, _t1.value().getText(), std::move(expr));
+    if (!firstDot && _t1->type() == Token::kIdent && t2Is('(')) {
+      auto call = makeAt<FnCallAstNode>(location, false, _t1->value().getText(), std::move(expr));
       advance();
       if (!arguments(*call)) return nullptr;
       expr = std::move(call);
@@ -280,15 +280,15 @@ ExprPtr Parser::primaryExpression() {
 ExprPtr Parser::newExpression() {
   const Pos location = here();
   advance();
-  if (_t1.type() != Token::kIdent) {
+  if (_t1->type() != Token::kIdent) {
     pError("Expected class name after 'new'");
     return nullptr;
   }
-  std::string name = _t1.value().getText();
+  std::string name = _t1->value().getText();
   advance();
-  while (t1Is('.') && _t2.type() == Token::kIdent) {
+  while (t1Is('.') && _t2->type() == Token::kIdent) {
     name += '.';
-    name += _t2.value().getText();
+    name += _t2->value().getText();
     advance();
     advance();
     if (name.size() > kMaxClassName) {
@@ -329,14 +329,14 @@ bool Parser::arguments(FnCallAstNode& call) {
 
 ExprPtr Parser::primary() {
   const Pos location = here();
-  const Token::Type type = _t1.type();
+  const Token::Type type = _t1->type();
   if (isLiteralToken(type)) {
-    auto node = makeAt<LiteralAstNode>(location, type, _t1.value());
+    auto node = makeAt<LiteralAstNode>(location, type, _t1->value());
     advance();
     return node;
   }
   if (type == Token::kIdent) {
-    auto node = makeAt<IdentAstNode>(location, _t1.value().getText());
+    auto node = makeAt<IdentAstNode>(location, _t1->value().getText());
     advance();
     return node;
   }
@@ -368,11 +368,11 @@ ExprPtr Parser::jsObject() {
     return node;
   }
   for (;;) {
-    if (_t1.type() != Token::kString) {
+    if (_t1->type() != Token::kString) {
       pError("Member name as quoted string expected in object");
       return nullptr;
     }
-    std::string name = _t1.value().getText();
+    std::string name = _t1->value().getText();
     advance();
     if (!t1Is(':')) {
       pError("Expected ':' between member name and value");
@@ -452,12 +452,12 @@ bool Parser::parameters(std::vector<std::string>& params) {
     advance();
     return true;
   }
-  if (_t1.type() != Token::kIdent) {
+  if (_t1->type() != Token::kIdent) {
     pError("variable name expected after 'function <functionName> ('");
     return false;
   }
   for (;;) {
-    params.emplace_back(_t1.value().getText());
+    params.emplace_back(_t1->value().getText());
     advance();
     if (t1Is(')')) {
       advance();
@@ -468,7 +468,7 @@ bool Parser::parameters(std::vector<std::string>& params) {
       return false;
     }
     advance();
-    if (_t1.type() != Token::kIdent) {
+    if (_t1->type() != Token::kIdent) {
       pError("variable name expected in argument list");
       return false;
     }

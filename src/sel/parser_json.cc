@@ -34,7 +34,7 @@ ValuePtr Parser::parseJSON() {
   }
   ValuePtr value(parseJSONValue());
   if (!value) return nullptr;
-  if (_t1.type() != Token::kEnd) {
+  if (_t1->type() != Token::kEnd) {
     pError("Unexpected input at end");
     return nullptr;
   }
@@ -44,7 +44,7 @@ ValuePtr Parser::parseJSON() {
 // t1's value, moved rather than copied (t1 is consumed next).
 Any* Parser::takeValue() {
   Any* value = new Any();
-  _t1.takeValue(*value);
+  _t1->takeValue(*value);
   return value;
 }
 
@@ -54,15 +54,15 @@ Any* Parser::parseJSONValue() {
   const bool minus = t1Is('-');
   if (minus) advance();
   Any* value = nullptr;
-  switch (_t1.type()) {
+  switch (_t1->type()) {
     case Token::kDouble:
       // The word NaN scans as a number; JSON has no such value.
-      if (std::isnan(_t1.value().getDouble())) break;
+      if (std::isnan(_t1->value().getDouble())) break;
       [[fallthrough]];
     case Token::kLongInteger:
     case Token::kInteger:
     case Token::kFloat:
-      value = minus ? negatedNumber(_t1.value()) : takeValue();
+      value = minus ? negatedNumber(_t1->value()) : takeValue();
       break;
     case Token::kString:
     case Token::kBool:
@@ -93,12 +93,12 @@ Any* Parser::parseJSONObject() {
     return object.release();
   }
   for (;;) {
-    if (_t1.type() != Token::kString) {
+    if (_t1->type() != Token::kString) {
       pError("Member name as quoted string expected in object");
       return nullptr;
     }
     Any name;  // taken from the token: no copy of the text
-    _t1.takeValue(name);
+    _t1->takeValue(name);
     advance();
     if (!t1Is(':')) {
       pError("Expected ':' between member name and value");

@@ -19,9 +19,9 @@ bool isNumberToken(Token::Type t) {
 }  // namespace
 
 std::optional<std::string> Parser::takeText() {
-  if (_textTaken || !_t1.text().has_value()) return std::nullopt;
+  if (_textTaken || !_t1->text().has_value()) return std::nullopt;
   _textTaken = true;
-  return _t1.text();
+  return _t1->text();
 }
 
 // Until END or '}'. A ';' right after a statement that ended with '}' is
@@ -32,7 +32,7 @@ std::unique_ptr<StmtListAstNode> Parser::statementList(StmtListAstNode::Scope sc
     std::unique_ptr<LabelList> labels;
     bool isDefault = false;
     if (!caseLabels(labels, isDefault)) return nullptr;
-    if (_t1.type() == Token::kEnd || t1Is('}')) {
+    if (_t1->type() == Token::kEnd || t1Is('}')) {
       // Scriptlet text before the end of the list is output too.
       if (std::optional<std::string> text = takeText()) {
         auto output = makeAt<OutputStmt>(here(), std::move(text));
@@ -50,7 +50,7 @@ std::unique_ptr<StmtListAstNode> Parser::statementList(StmtListAstNode::Scope sc
 // case <literal> : and default : labels, any number.
 bool Parser::caseLabels(std::unique_ptr<LabelList>& labels, bool& isDefault) {
   for (;;) {
-    if (_t1.type() == Token::kKeywordDefault) {
+    if (_t1->type() == Token::kKeywordDefault) {
       advance();
       if (!t1Is(':')) {
         pError("Expected ':' after 'default'");
@@ -60,7 +60,7 @@ bool Parser::caseLabels(std::unique_ptr<LabelList>& labels, bool& isDefault) {
       isDefault = true;
       continue;
     }
-    if (_t1.type() != Token::kKeywordCase) return true;
+    if (_t1->type() != Token::kKeywordCase) return true;
     advance();
     Any* value = basic();
     if (value == nullptr) {
@@ -82,12 +82,12 @@ bool Parser::caseLabels(std::unique_ptr<LabelList>& labels, bool& isDefault) {
 Any* Parser::basic() {
   const bool minus = t1Is('-');
   if (minus) advance();
-  const Token::Type type = _t1.type();
+  const Token::Type type = _t1->type();
   Any* value = nullptr;
   if (isNumberToken(type)) {
-    value = minus ? negatedNumber(_t1.value()) : new Any(_t1.value());
+    value = minus ? negatedNumber(_t1->value()) : new Any(_t1->value());
   } else if (!minus && (type == Token::kString || type == Token::kBool)) {
-    value = new Any(_t1.value());
+    value = new Any(_t1->value());
   } else if (!minus && type == Token::kLiteralNull) {
     value = new Any();
   }
@@ -102,7 +102,7 @@ StmtPtr Parser::statement() {
   NestingGuard guard(*this);
   if (!guard.ok()) return nullptr;
   const Pos location = here();
-  const bool exprBlock = _t1.exprBlock();
+  const bool exprBlock = _t1->exprBlock();
   std::optional<std::string> text = takeText();
   if (!text) return _statement();
   auto output = makeAt<OutputStmt>(location, std::move(text));
@@ -119,7 +119,7 @@ StmtPtr Parser::statement() {
 }
 
 StmtPtr Parser::_statement() {
-  switch (_t1.type()) {
+  switch (_t1->type()) {
     case Token::kEnd: return nullptr;
     case Token::kKeywordBreak:
     case Token::kKeywordContinue: return flowStatement();
@@ -163,7 +163,7 @@ StmtPtr Parser::blockStatement() {
 }
 
 StmtPtr Parser::flowStatement() {
-  auto node = makeAt<FlowStmtAstNode>(here(), _t1.type());
+  auto node = makeAt<FlowStmtAstNode>(here(), _t1->type());
   advance();
   if (!endOfStatement("Expected ';' to follow statement.")) return nullptr;
   return node;
@@ -190,12 +190,12 @@ StmtPtr Parser::expressionStatement() {
 StmtPtr Parser::functionStatement() {
   const Pos location = here();
   advance();
-  if (_t1.type() != Token::kIdent) {
+  if (_t1->type() != Token::kIdent) {
     pError("function name expected after the 'function' keyword");
     return nullptr;
   }
   const Pos nameLocation = here();
-  std::string name = _t1.value().getText();
+  std::string name = _t1->value().getText();
   advance();
   Function* function = pFunction(location, name);
   if (function == nullptr) return nullptr;
@@ -233,9 +233,9 @@ StmtPtr Parser::ifStatement() {
       return nullptr;
     }
     node->add(std::move(condition), std::move(then));
-    if (_t1.type() != Token::kKeywordElse) return node;
+    if (_t1->type() != Token::kKeywordElse) return node;
     advance();
-    if (_t1.type() != Token::kKeywordIf) break;
+    if (_t1->type() != Token::kKeywordIf) break;
     advance();
     noExpr = "Expected expression after 'else if ('";
     noClose = "Expected ')' after 'else if ( <expression> '";
@@ -283,7 +283,7 @@ StmtPtr Parser::doWhileStatement() {
     pError("Statement expected");
     return nullptr;
   }
-  if (_t1.type() != Token::kKeywordWhile) {
+  if (_t1->type() != Token::kKeywordWhile) {
     pError("Expected 'while' after 'do' <statement>");
     return nullptr;
   }
@@ -381,17 +381,17 @@ StmtPtr Parser::switchStatement() {
 // var/let a = 1, b; one node per declarator, in a list when there are several.
 StmtPtr Parser::letOrVarStatement() {
   const Pos location = here();
-  const auto scope = _t1.type() == Token::kKeywordLet ? LetOrVarAstNode::kLet
+  const auto scope = _t1->type() == Token::kKeywordLet ? LetOrVarAstNode::kLet
                                                        : LetOrVarAstNode::kVar;
   advance();
   std::vector<StmtPtr> declarators;
   for (;;) {
-    if (_t1.type() != Token::kIdent) {
+    if (_t1->type() != Token::kIdent) {
       pError("Identifier expected after 'var' or 'let'");
       return nullptr;
     }
     const Pos nameLocation = here();
-    std::string name = _t1.value().getText();
+    std::string name = _t1->value().getText();
     advance();
     ExprPtr init;
     if (t1Is('=') && !t2Is('=')) {

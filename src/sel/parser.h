@@ -6,7 +6,7 @@
 // punctuation tokens. Only the first syntax error is kept; each rule that
 // fails returns none and its callers drop what they built, so the first error
 // ends the parse. Nesting (brackets, blocks, nested statements, JSON
-// containers) is limited by the property sel.maxNesting so that no input can
+// containers) is limited by the property sel_max_nesting so that no input can
 // exhaust the stack of the calling thread.
 //
 // The same object becomes the interpreter's run-time context: the variable
@@ -44,7 +44,7 @@ class Parser : public TraceOutput {
  public:
   // The property that limits nesting, and its default: deep enough for any
   // real script, shallow enough for a 256 KiB thread stack.
-  static constexpr const char* kMaxNestingProperty = "sel.maxNesting";
+  static constexpr const char* kMaxNestingProperty = "sel_max_nesting";
   static constexpr int kDefaultMaxNesting = 100;
 
   Parser(std::string sourceName, std::string_view source, int firstLine, int firstColumn,

@@ -2,7 +2,9 @@
 // deepest input of each shape that the default limit accepts parses, dumps
 // and is freed on a thread with a 256 KiB stack (a small Java thread), and
 // one level more is a syntax error.
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <string>
@@ -10,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "core/error_codes.h"
+#include "core/properties.h"
 #include "sel/parser.h"
+#include "support/scratch_dir.h"
 
 namespace tessary {
 namespace {
@@ -122,6 +126,30 @@ TEST(ParserNestingTest, VeryDeepInputFailsCleanlyOnASmallStack) {
     runOnSmallStack([&] { result = parseWhole(shape, text); });
     EXPECT_NE("", result);
   }
+}
+
+TEST(ParserNestingTest, TheLimitComesFromThePropertiesAndAnUnusableValueKeepsTheDefault) {
+  struct Case {
+    const char* value;
+    int accepted;  // parentheses around x
+  };
+  // Each parenthesis is one level, and the whole expression one more.
+  const Case cases[] = {{"3", 2}, {"10", 9}, {"0", 99}, {"many", 99}};
+  testing::ScratchDir dir("sel-nesting");
+  time_t second = 1000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    const auto file = dir.write("tessary.properties",
+                                std::string(Parser::kMaxNestingProperty) + ": " + c.value + "\n");
+    const timespec times[2] = {{second, 0}, {second, 0}};
+    ++second;
+    ASSERT_EQ(0, utimensat(AT_FDCWD, file.c_str(), times, 0));
+    s_setTessaryPropertiesPath(file.c_str());
+    ASSERT_TRUE(s_testTessaryProperties(false, nullptr));
+    EXPECT_EQ("", parseWhole(kShapes[0], build(kShapes[0], c.accepted)));
+    EXPECT_EQ("Nesting too deep (code 105)", parseWhole(kShapes[0], build(kShapes[0], c.accepted + 1)));
+  }
+  resetTessaryPropertiesForTest();
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "mesg/object_types.h"
 #include "mesg/translatable.h"
 #include "principal/principal_xlator.h"
+#include "sel/function.h"
+#include "values/script_hooks.h"
 #include "values/value_xlators.h"
 
 namespace tessary {
@@ -31,6 +33,9 @@ void compose() {
   // Hooks: a lower layer calling a higher one at run time. The message
   // layer's defaults release the values that objects hold.
   setValueReleaser(&releaseValue);
+  // Values turn objects of the script-function id into functions; the
+  // expression language checks that the object really is one.
+  setFunctionCaster(&Function::fromObject);
 
   // The Java classes that objects arriving in messages are decoded into.
   addDecodeClass(OBJ_ASSET_ID, "com/vesk/tessary/AssetData");

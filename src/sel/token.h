@@ -108,6 +108,9 @@ class Token {
   // This token takes kind, position, space flag, value, scriptlet text and
   // block kind from other; other loses its scriptlet text.
   void moveTo(Token& other);
+  // Hands the value over to out (a reader that keeps it saves a copy); the
+  // token keeps its kind and position with no value.
+  void takeValue(Any& out) { out.takeFrom(_value); }
 
   // One trace line at level 5: flags, kind label and value.
   void print(TraceOutput& out);

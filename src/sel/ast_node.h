@@ -1,0 +1,100 @@
+// The syntax tree's base classes and the operator codes.
+//
+// Every node owns its children (unique_ptr) and its optional location. The
+// evaluator walks the tree: expressions through ExprAstNode, statements
+// through StmtAstNode; it adds the evaluate and execute operations.
+#ifndef TESSARY_SEL_AST_NODE_H_
+#define TESSARY_SEL_AST_NODE_H_
+
+#include <memory>
+#include <optional>
+
+#include "sel/location.h"
+
+namespace tessary {
+
+class AstDump;
+
+// Operator codes. The tree uses 16-31; the others name the operations the
+// evaluator dispatches on (35-37 for '&', '|', '^', 38-39 for '&&', '||').
+enum Opcode : int {
+  OP_NONE = 0,
+  OP_ASSIGN = 1,
+  OP_MATCHES = 15,
+  OP_ADD = 16,
+  OP_SUB = 17,
+  OP_MUL = 18,
+  OP_DIV = 19,
+  OP_MOD = 20,
+  OP_LT = 21,
+  OP_LE = 22,
+  OP_GT = 23,
+  OP_GE = 24,
+  OP_SHL = 25,
+  OP_SHR = 26,
+  OP_USHR = 27,
+  OP_EQ = 28,
+  OP_NE = 29,
+  OP_SEQ = 30,
+  OP_SNE = 31,
+  OP_STRICT_EQUAL = 32,
+  OP_STRICT_NOT_EQUAL = 33,
+  OP_INSTANCEOF = 34,
+  OP_BITWISE_AND = 35,
+  OP_BITWISE_OR = 36,
+  OP_BITWISE_XOR = 37,
+  OP_LOGICAL_AND = 38,
+  OP_LOGICAL_OR = 39,
+  OP_PRE_INCREMENT = 40,
+  OP_DECLARE = 57,
+};
+
+// The operator's source text ("+", "!==" ...), or "" for a code without one.
+const char* opName(int opcode);
+
+class AstNode {
+ public:
+  AstNode() = default;
+  AstNode(const AstNode&) = delete;
+  AstNode& operator=(const AstNode&) = delete;
+  virtual ~AstNode() = default;
+
+  // 2 for literals and identifiers, 1 for member dereferences, else 0.
+  virtual int getType() const { return 0; }
+  virtual bool isIdentifier() const { return false; }
+  virtual void dump(AstDump& out, int depth) const = 0;
+
+  const Location* location() const { return _location ? &*_location : nullptr; }
+  void setLocation(Location location) { _location.emplace(std::move(location)); }
+
+ private:
+  std::optional<Location> _location;
+};
+
+class ExprAstNode : public AstNode {};
+
+class OutputStmt;
+
+class StmtAstNode : public AstNode {
+ public:
+  StmtAstNode();
+  ~StmtAstNode() override;
+
+  // Scriptlet text (and expression) written before the statement runs.
+  const OutputStmt* prefixOutput() const { return _prefix.get(); }
+  void setPrefixOutput(std::unique_ptr<OutputStmt> prefix);
+
+ protected:
+  // Dumps the prefix output, if any, at depth.
+  void dumpPrefix(AstDump& out, int depth) const;
+
+ private:
+  std::unique_ptr<OutputStmt> _prefix;
+};
+
+using ExprPtr = std::unique_ptr<ExprAstNode>;
+using StmtPtr = std::unique_ptr<StmtAstNode>;
+
+}  // namespace tessary
+
+#endif  // TESSARY_SEL_AST_NODE_H_

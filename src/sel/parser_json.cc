@@ -1,0 +1,154 @@
+// Parser: JSON mode. Reads one object or array straight into values; no tree.
+#include <cmath>
+#include <utility>
+
+#include "sel/parser.h"
+#include "sel/parser_nesting.h"
+#include "values/any_array.h"
+#include "values/attributes.h"
+#include "values/obj_ref.h"
+
+namespace tessary {
+
+// -v for a number value (none for any other); the most negative integer
+// stays itself rather than overflowing.
+Any* Parser::negatedNumber(const Any& v) {
+  switch (v.getType()) {
+    case kAnyInt32: return new Any(static_cast<int>(0u - static_cast<unsigned>(v.getInt32())));
+    case kAnyInt64:
+      return new Any(static_cast<long long>(0ull - static_cast<unsigned long long>(v.getInt64())));
+    case kAnyFloat: return new Any(-v.getFloat());
+    case kAnyDouble: return new Any(-v.getDouble());
+    default: return nullptr;
+  }
+}
+
+// Objects and arrays are held by reference, as script values share them.
+// Integers are read as 64-bit (doubles when they do not fit); a text must be
+// one object or array and nothing after it.
+ValuePtr Parser::parseJSON() {
+  start(true);
+  if (!t1Is('{') && !t1Is('[')) {
+    pError("Expected '{' to start object or '[' to start array");
+    return nullptr;
+  }
+  ValuePtr value(parseJSONValue());
+  if (!value) return nullptr;
+  if (_t1->type() != Token::kEnd) {
+    pError("Unexpected input at end");
+    return nullptr;
+  }
+  return value;
+}
+
+// t1's value, moved rather than copied (t1 is consumed next).
+Any* Parser::takeValue() {
+  Any* value = new Any();
+  _t1->takeValue(*value);
+  return value;
+}
+
+Any* Parser::parseJSONValue() {
+  if (t1Is('{')) return parseJSONObject();
+  if (t1Is('[')) return parseJSONArray();
+  const bool minus = t1Is('-');
+  if (minus) advance();
+  Any* value = nullptr;
+  switch (_t1->type()) {
+    case Token::kDouble:
+      // The word NaN scans as a number; JSON has no such value.
+      if (std::isnan(_t1->value().getDouble())) break;
+      [[fallthrough]];
+    case Token::kLongInteger:
+    case Token::kInteger:
+    case Token::kFloat:
+      value = minus ? negatedNumber(_t1->value()) : takeValue();
+      break;
+    case Token::kString:
+    case Token::kBool:
+      if (!minus) value = takeValue();
+      break;
+    case Token::kLiteralNull:
+      if (!minus) value = new Any();
+      break;
+    default:
+      break;
+  }
+  if (value == nullptr) {
+    pError("Value expected");
+    return nullptr;
+  }
+  advance();
+  return value;
+}
+
+Any* Parser::parseJSONObject() {
+  NestingGuard guard(*this);
+  if (!guard.ok()) return nullptr;
+  auto* attributes = new Attributes();
+  ValuePtr object(new Any(kAnyReference, attributes));
+  advance();
+  if (t1Is('}')) {
+    advance();
+    return object.release();
+  }
+  for (;;) {
+    if (_t1->type() != Token::kString) {
+      pError("Member name as quoted string expected in object");
+      return nullptr;
+    }
+    Any name;  // taken from the token: no copy of the text
+    _t1->takeValue(name);
+    advance();
+    if (!t1Is(':')) {
+      pError("Expected ':' between member name and value");
+      return nullptr;
+    }
+    advance();
+    Any* value = parseJSONValue();
+    if (value == nullptr) return nullptr;
+    // Members keep their order; a repeated name replaces the earlier value.
+    if (attributes->hasAttribute(name.getText())) {
+      attributes->addOrSetAttribute(name.getText(), value, 0);
+    } else {
+      attributes->appendAttribute(name.getText(), value, 0);
+    }
+    if (t1Is('}')) {
+      advance();
+      return object.release();
+    }
+    if (!t1Is(',')) {
+      pError("Expected '}' to end object. Were there too many commas?");
+      return nullptr;
+    }
+    advance();
+  }
+}
+
+Any* Parser::parseJSONArray() {
+  NestingGuard guard(*this);
+  if (!guard.ok()) return nullptr;
+  auto* array = new AnyArray();
+  ValuePtr holder(new Any(kAnyReference, array));
+  advance();
+  if (t1Is(']')) {
+    advance();
+    return holder.release();
+  }
+  for (;;) {
+    Any* value = parseJSONValue();
+    if (value == nullptr) return nullptr;
+    array->append(value);
+    if (t1Is(']')) {
+      advance();
+      return holder.release();
+    }
+    if (!t1Is(',')) {
+      pError("Expected ']' to end array");
+      return nullptr;
+    }
+    advance();
+  }
+}
+
+}  // namespace tessary

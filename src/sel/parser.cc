@@ -61,6 +61,15 @@ Location Parser::at(Pos pos) const {
   return Location(_sourceName, pos.line, pos.column == 0 ? 1 : pos.column);
 }
 
+bool Parser::expect(char c, std::string_view message) {
+  if (!t1Is(c)) {
+    pError(message);
+    return false;
+  }
+  advance();
+  return true;
+}
+
 void Parser::pError(std::string_view message) { pError(message, here()); }
 
 void Parser::pError(std::string_view message, Pos pos) {

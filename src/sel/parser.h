@@ -105,6 +105,8 @@ class Parser : public TraceOutput {
   // Errors: the first one is kept; later ones only keep the failed flag.
   void pError(std::string_view message);
   void pError(std::string_view message, Pos pos);
+  // Consumes the punctuation `c` at t1, or records `message` and fails.
+  bool expect(char c, std::string_view message);
   bool enterNesting();
   void leaveNesting() { --_nesting; }
   bool finish(bool ok);

@@ -86,11 +86,7 @@ ExprPtr Parser::conditional() {
   if (!guard.ok()) return nullptr;
   ExprPtr whenTrue = conditional();
   if (!whenTrue) return nullptr;
-  if (!t1Is(':')) {
-    pError("Expected ':' after 'expression ? expression ");
-    return nullptr;
-  }
-  advance();
+  if (!expect(':', "Expected ':' after 'expression ? expression ")) return nullptr;
   ExprPtr whenFalse = assignment();
   if (!whenFalse) {
     pError("Expected assignment expression after ':' in '?' operator");
@@ -242,11 +238,7 @@ ExprPtr Parser::primaryExpression() {
       advance();
       ExprPtr index = assignment();
       if (!index) return nullptr;
-      if (!t1Is(']')) {
-        pError("']' expected");
-        return nullptr;
-      }
-      advance();
+      if (!expect(']', "']' expected")) return nullptr;
       if (openIndex == nullptr) {
         auto node = makeAt<ArrayDerefAstNode>(location, std::move(expr));
         openIndex = node.get();
@@ -302,11 +294,7 @@ ExprPtr Parser::newExpression() {
 }
 
 bool Parser::arguments(FnCallAstNode& call) {
-  if (!t1Is('(')) {
-    pError("Expected ')' after arguments");
-    return false;
-  }
-  advance();
+  if (!expect('(', "Expected ')' after arguments")) return false;
   if (t1Is(')')) {
     advance();
     return true;
@@ -319,11 +307,7 @@ bool Parser::arguments(FnCallAstNode& call) {
       advance();
       return true;
     }
-    if (!t1Is(',')) {
-      pError("Expected ')' after arguments");
-      return false;
-    }
-    advance();
+    if (!expect(',', "Expected ')' after arguments")) return false;
   }
 }
 
@@ -352,11 +336,7 @@ ExprPtr Parser::primary() {
   advance();
   ExprPtr inner = assignment();
   if (!inner) return nullptr;
-  if (!t1Is(')')) {
-    pError("Expected ')'");
-    return nullptr;
-  }
-  advance();
+  if (!expect(')', "Expected ')'")) return nullptr;
   return inner;
 }
 
@@ -374,11 +354,7 @@ ExprPtr Parser::jsObject() {
     }
     std::string name = _t1->value().getText();
     advance();
-    if (!t1Is(':')) {
-      pError("Expected ':' between member name and value");
-      return nullptr;
-    }
-    advance();
+    if (!expect(':', "Expected ':' between member name and value")) return nullptr;
     ExprPtr value = assignment();
     if (!value) {
       if (!_failed) pError("Expected primary expression in object creation");
@@ -389,11 +365,7 @@ ExprPtr Parser::jsObject() {
       advance();
       return node;
     }
-    if (!t1Is(',')) {
-      pError("Expected '}' to end object. Were there too many commas?");
-      return nullptr;
-    }
-    advance();
+    if (!expect(',', "Expected '}' to end object. Were there too many commas?")) return nullptr;
   }
 }
 
@@ -415,35 +387,21 @@ ExprPtr Parser::jsArray() {
       advance();
       return node;
     }
-    if (!t1Is(',')) {
-      pError("Expected ']' to end array. Were there too many or too few commas?");
+    if (!expect(',', "Expected ']' to end array. Were there too many or too few commas?"))
       return nullptr;
-    }
-    advance();
   }
 }
 
 // After 'function' (and its name): the parameter list and the body.
 Function* Parser::pFunction(Pos location, std::string name) {
-  if (!t1Is('(')) {
-    pError("Argument list starting with '(' expected after 'function <functionName>'");
+  if (!expect('(', "Argument list starting with '(' expected after 'function <functionName>'"))
     return nullptr;
-  }
-  advance();
   std::vector<std::string> params;
   if (!parameters(params)) return nullptr;
-  if (!t1Is('{')) {
-    pError("Expected '{' to start body of function after arguments");
-    return nullptr;
-  }
-  advance();
+  if (!expect('{', "Expected '{' to start body of function after arguments")) return nullptr;
   std::unique_ptr<StmtListAstNode> body = statementList(StmtListAstNode::kCurrent);
   if (!body) return nullptr;
-  if (!t1Is('}')) {
-    pError("Expected '}' to terminate body of function");
-    return nullptr;
-  }
-  advance();
+  if (!expect('}', "Expected '}' to terminate body of function")) return nullptr;
   return new Function(std::move(name), std::move(params), std::move(body), at(location));
 }
 
@@ -463,11 +421,7 @@ bool Parser::parameters(std::vector<std::string>& params) {
       advance();
       return true;
     }
-    if (!t1Is(',')) {
-      pError("Expected ')' after arguments");
-      return false;
-    }
-    advance();
+    if (!expect(',', "Expected ')' after arguments")) return false;
     if (_t1->type() != Token::kIdent) {
       pError("variable name expected in argument list");
       return false;

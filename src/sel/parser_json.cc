@@ -100,11 +100,7 @@ Any* Parser::parseJSONObject() {
     Any name;  // taken from the token: no copy of the text
     _t1->takeValue(name);
     advance();
-    if (!t1Is(':')) {
-      pError("Expected ':' between member name and value");
-      return nullptr;
-    }
-    advance();
+    if (!expect(':', "Expected ':' between member name and value")) return nullptr;
     Any* value = parseJSONValue();
     if (value == nullptr) return nullptr;
     // Members keep their order; a repeated name replaces the earlier value.
@@ -117,11 +113,7 @@ Any* Parser::parseJSONObject() {
       advance();
       return object.release();
     }
-    if (!t1Is(',')) {
-      pError("Expected '}' to end object. Were there too many commas?");
-      return nullptr;
-    }
-    advance();
+    if (!expect(',', "Expected '}' to end object. Were there too many commas?")) return nullptr;
   }
 }
 
@@ -143,11 +135,7 @@ Any* Parser::parseJSONArray() {
       advance();
       return holder.release();
     }
-    if (!t1Is(',')) {
-      pError("Expected ']' to end array");
-      return nullptr;
-    }
-    advance();
+    if (!expect(',', "Expected ']' to end array")) return nullptr;
   }
 }
 

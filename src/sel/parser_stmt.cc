@@ -52,11 +52,7 @@ bool Parser::caseLabels(std::unique_ptr<LabelList>& labels, bool& isDefault) {
   for (;;) {
     if (_t1->type() == Token::kKeywordDefault) {
       advance();
-      if (!t1Is(':')) {
-        pError("Expected ':' after 'default'");
-        return false;
-      }
-      advance();
+      if (!expect(':', "Expected ':' after 'default'")) return false;
       isDefault = true;
       continue;
     }
@@ -69,11 +65,7 @@ bool Parser::caseLabels(std::unique_ptr<LabelList>& labels, bool& isDefault) {
     }
     if (!labels) labels = std::make_unique<LabelList>();
     labels->add(value);
-    if (!t1Is(':')) {
-      pError("Expected ':' after 'case' <literal>");
-      return false;
-    }
-    advance();
+    if (!expect(':', "Expected ':' after 'case' <literal>")) return false;
   }
 }
 
@@ -212,11 +204,7 @@ StmtPtr Parser::ifStatement() {
   const char* noExpr = "Expected expression after 'if ('";
   const char* noClose = "Expected ')' after 'if ( <expression> '";
   for (;;) {
-    if (!t1Is('(')) {
-      pError("Expected '(' after 'if' keyword");
-      return nullptr;
-    }
-    advance();
+    if (!expect('(', "Expected '(' after 'if' keyword")) return nullptr;
     ExprPtr condition = assignment();
     if (!condition) {
       pError(noExpr);
@@ -252,21 +240,13 @@ StmtPtr Parser::ifStatement() {
 StmtPtr Parser::whileStatement() {
   const Pos location = here();
   advance();
-  if (!t1Is('(')) {
-    pError("Expected '(' after 'while' keyword");
-    return nullptr;
-  }
-  advance();
+  if (!expect('(', "Expected '(' after 'while' keyword")) return nullptr;
   ExprPtr condition = assignment();
   if (!condition) {
     pError("Expected expression after 'while ('");
     return nullptr;
   }
-  if (!t1Is(')')) {
-    pError("Expected ')' after 'while ( <expression> '");
-    return nullptr;
-  }
-  advance();
+  if (!expect(')', "Expected ')' after 'while ( <expression> '")) return nullptr;
   StmtPtr body = statement();
   if (!body) {
     pError("Statement expected");
@@ -288,21 +268,13 @@ StmtPtr Parser::doWhileStatement() {
     return nullptr;
   }
   advance();
-  if (!t1Is('(')) {
-    pError("Expected '(' after 'while' keyword");
-    return nullptr;
-  }
-  advance();
+  if (!expect('(', "Expected '(' after 'while' keyword")) return nullptr;
   ExprPtr condition = assignment();
   if (!condition) {
     pError("Expected expression after 'do ... while ('");
     return nullptr;
   }
-  if (!t1Is(')')) {
-    pError("Expected ')' after 'while ( <expression> '");
-    return nullptr;
-  }
-  advance();
+  if (!expect(')', "Expected ')' after 'while ( <expression> '")) return nullptr;
   if (!endOfStatement("Expected ';' after 'do .. while ( <expression> )'")) return nullptr;
   return makeAt<DoWhileStmtAstNode>(location, std::move(condition), std::move(body));
 }
@@ -312,11 +284,7 @@ StmtPtr Parser::doWhileStatement() {
 StmtPtr Parser::forStatement() {
   const Pos location = here();
   advance();
-  if (!t1Is('(')) {
-    pError("Expected '(' after 'for' keyword");
-    return nullptr;
-  }
-  advance();
+  if (!expect('(', "Expected '(' after 'for' keyword")) return nullptr;
   StmtPtr init = statement();
   if (!init) {
     pError("Expected initial statement after 'for ('");
@@ -324,18 +292,11 @@ StmtPtr Parser::forStatement() {
   }
   ExprPtr condition = conditional();
   if (!condition) return nullptr;
-  if (!t1Is(';')) {
-    pError("Expected ';' after 'for ( <expression> ; <condition> '");
-    return nullptr;
-  }
-  advance();
+  if (!expect(';', "Expected ';' after 'for ( <expression> ; <condition> '")) return nullptr;
   ExprPtr update = assignment();
   if (!update) return nullptr;
-  if (!t1Is(')')) {
-    pError("Expected ')' after 'for ( <statement> <condition> ; <expression> '");
+  if (!expect(')', "Expected ')' after 'for ( <statement> <condition> ; <expression> '"))
     return nullptr;
-  }
-  advance();
   StmtPtr body = statement();
   if (!body) {
     pError("Statement expected");
@@ -348,33 +309,17 @@ StmtPtr Parser::forStatement() {
 StmtPtr Parser::switchStatement() {
   const Pos location = here();
   advance();
-  if (!t1Is('(')) {
-    pError("Expected '(' after 'switch' keyword");
-    return nullptr;
-  }
-  advance();
+  if (!expect('(', "Expected '(' after 'switch' keyword")) return nullptr;
   ExprPtr discriminant = assignment();
   if (!discriminant) {
     pError("Expected expression after 'switch ('");
     return nullptr;
   }
-  if (!t1Is(')')) {
-    pError("Expected ')' after 'switch ( <expression> '");
-    return nullptr;
-  }
-  advance();
-  if (!t1Is('{')) {
-    pError("Expected '{' to start body of switch statement");
-    return nullptr;
-  }
-  advance();
+  if (!expect(')', "Expected ')' after 'switch ( <expression> '")) return nullptr;
+  if (!expect('{', "Expected '{' to start body of switch statement")) return nullptr;
   std::unique_ptr<StmtListAstNode> body = statementList(StmtListAstNode::kCurrent);
   if (!body) return nullptr;
-  if (!t1Is('}')) {
-    pError("Expected '}' to end body of switch statement");
-    return nullptr;
-  }
-  advance();
+  if (!expect('}', "Expected '}' to end body of switch statement")) return nullptr;
   return makeAt<SwitchStmtAstNode>(location, std::move(discriminant), std::move(body));
 }
 

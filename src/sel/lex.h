@@ -82,8 +82,8 @@ class Lex {
   int radixSuffix(size_t at) const;
 
   void appendString(char c) { _buffer.push_back(c); }
-  // A byte an escape stands for; NUL goes in as C0 80, as the library
-  // carries it inside text, so the string is not cut there.
+  // A byte of a string literal, escaped or not; NUL goes in as C0 80, as
+  // the library carries it inside text, so the string is not cut there.
   void appendEscapedByte(unsigned byte);
   void appendUtf8(uint32_t codePoint);
 

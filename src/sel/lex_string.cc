@@ -15,6 +15,7 @@ int simpleEscape(char c) {
     case '"': return '"';
     case '\'': return '\'';
     case '\\': return '\\';
+    case '/': return '/';  // JSON writers escape the solidus ("http:\/\/")
     case 'b': return 8;
     case 'f': return 12;
     case 'n': return 10;
@@ -55,7 +56,7 @@ void Lex::scanString(Token& token) {
       return;
     }
     if (c != '\\') {
-      appendString(advance());
+      appendEscapedByte(static_cast<unsigned char>(advance()));  // a raw NUL as well
     } else if (!scanEscape(token)) {
       skipRestOfString(quote);
       return;

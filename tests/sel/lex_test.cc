@@ -171,10 +171,12 @@ const Case kCases[] = {
     // Strings.
     {"hex, unicode and octal escapes", R"('\x41\u0042\103' "\101\1012\7a\477")", kScript,
      {"STRING ABC", "_STRING AA2\aa?", "END"}},
-    {"one-letter escapes", R"("\"\'\\\b\f\n\r\t\v")", kScript, {"STRING \"'\\\b\f\n\r\t\v", "END"}},
+    {"one-letter escapes", R"("\"\'\\\/\b\f\n\r\t\v")", kScript, {"STRING \"'\\/\b\f\n\r\t\v", "END"}},
     {"line continuation", "'a\\\nb' c", kScript, {"@1:1 STRING ab", "_@2:4 IDENT c", "END"}},
     {"every escape of NUL is the two-byte form, so the string goes on", R"('a\0b\x00c\u0000d')",
      kScript, {"STRING a\xC0\x80" "b\xC0\x80" "c\xC0\x80" "d", "END"}},
+    {"a raw NUL inside a string is the two-byte form too", std::string("'a\0b'", 5), kScript,
+     {"STRING a\xC0\x80" "b", "END"}},
     {"unicode escapes are UTF-8", R"('\u00e9\u20AC\ud83d\ude00\ud800x\udc00')", kScript,
      {"STRING \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xEF\xBF\xBDx\xEF\xBF\xBD", "END"}},
     {"bad escapes skip the rest of the literal", R"('\q\'' 1 '\x4g' 2 '\u12' 3 "\)", kScript,

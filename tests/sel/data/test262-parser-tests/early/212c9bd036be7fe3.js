@@ -1,0 +1,1 @@
+function* a(){ (b = yield* c) => 1; }

@@ -1,0 +1,1 @@
+'use strict'; function a(b, b){}

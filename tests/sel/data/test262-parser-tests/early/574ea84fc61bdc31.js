@@ -1,0 +1,1 @@
+function arguments() {'use strict'; }

@@ -1,0 +1,1 @@
+switch(1) { case 2: var a; default: const a = 3; }

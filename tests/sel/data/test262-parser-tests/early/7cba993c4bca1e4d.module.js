@@ -1,0 +1,1 @@
+let a; export let a;

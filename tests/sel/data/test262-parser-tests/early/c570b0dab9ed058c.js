@@ -1,0 +1,1 @@
+class a extends b { constructor() { function* c(){ super(); } } }

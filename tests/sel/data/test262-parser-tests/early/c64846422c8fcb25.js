@@ -1,0 +1,1 @@
+for(let a of 1) { var a; }

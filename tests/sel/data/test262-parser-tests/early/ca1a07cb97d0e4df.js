@@ -1,0 +1,1 @@
+class a { static b([c, c]){} }

@@ -1,0 +1,1 @@
+for(var a;;) c: function b(){}

@@ -1,0 +1,1 @@
+export var a; export var a;

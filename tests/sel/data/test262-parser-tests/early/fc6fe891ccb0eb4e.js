@@ -1,0 +1,1 @@
+function* a(){ !function*({[yield]: b}){} }

@@ -1,0 +1,1 @@
+function *g() { function *yield(){} }

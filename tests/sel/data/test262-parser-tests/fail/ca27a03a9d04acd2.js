@@ -1,0 +1,1 @@
+"use strict"; (a) => 00

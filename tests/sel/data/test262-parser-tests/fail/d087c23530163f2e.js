@@ -1,0 +1,1 @@
+"use strict"; const const = 1;

@@ -1,0 +1,1 @@
+function *a(){({get b(){yield}})}

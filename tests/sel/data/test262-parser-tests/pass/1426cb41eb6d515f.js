@@ -1,0 +1,2 @@
+while (true) { break /* Multiline
+Comment */a; }

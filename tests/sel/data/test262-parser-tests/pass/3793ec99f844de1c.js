@@ -1,0 +1,4 @@
+'use strict';
+var a = {
+    'b': 1
+};

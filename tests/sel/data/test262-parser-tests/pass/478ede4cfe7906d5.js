@@ -1,0 +1,1 @@
+(function* () { yield yield 1 })

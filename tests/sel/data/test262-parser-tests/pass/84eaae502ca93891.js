@@ -1,0 +1,1 @@
+class a { b() { new super.c; } }

@@ -1,0 +1,1 @@
+{do ; while(false) false}

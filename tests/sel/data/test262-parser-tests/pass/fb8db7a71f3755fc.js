@@ -1,0 +1,1 @@
+class a {set b(c) {}}

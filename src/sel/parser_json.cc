@@ -1,5 +1,7 @@
 // Parser: JSON mode. Reads one object or array straight into values; no tree.
 #include <cmath>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "sel/parser.h"
@@ -9,6 +11,36 @@
 #include "values/obj_ref.h"
 
 namespace tessary {
+
+namespace {
+
+// Tells whether a member name is already in the object being read. Small
+// objects are scanned; past a few members the names go into a set, so that a
+// peer's object of n members costs n look-ups, not n * n compares. The views
+// point at the entries' own names, which live as long as the object.
+class MemberNames {
+ public:
+  explicit MemberNames(const Attributes& object) : _object(object) {}
+
+  bool contains(const char* name) {
+    if (_names.empty() && _object.size() < kScanned) return _object.hasAttribute(name);
+    if (_names.empty())
+      for (const Attributes::AttrList* e = _object.head(); e != nullptr; e = e->next())
+        _names.insert(e->name());
+    return _names.count(name) != 0;
+  }
+  // After a member was appended.
+  void appended() {
+    if (!_names.empty()) _names.insert(_object.tail()->name());
+  }
+
+ private:
+  static constexpr int kScanned = 16;
+  const Attributes& _object;
+  std::unordered_set<std::string_view> _names;
+};
+
+}  // namespace
 
 // -v for a number value (none for any other); the most negative integer
 // stays itself rather than overflowing.
@@ -87,6 +119,7 @@ Any* Parser::parseJSONObject() {
   if (!guard.ok()) return nullptr;
   auto* attributes = new Attributes();
   ValuePtr object(new Any(kAnyReference, attributes));
+  MemberNames names(*attributes);
   advance();
   if (t1Is('}')) {
     advance();
@@ -104,10 +137,11 @@ Any* Parser::parseJSONObject() {
     Any* value = parseJSONValue();
     if (value == nullptr) return nullptr;
     // Members keep their order; a repeated name replaces the earlier value.
-    if (attributes->hasAttribute(name.getText())) {
+    if (names.contains(name.getText())) {
       attributes->addOrSetAttribute(name.getText(), value, 0);
     } else {
       attributes->appendAttribute(name.getText(), value, 0);
+      names.appended();
     }
     if (t1Is('}')) {
       advance();

@@ -86,6 +86,7 @@ class Attributes : public Translatable {
   // Removes every entry.
   void clear();
   const AttrList* head() const { return _head; }
+  const AttrList* tail() const { return _tail; }
 
   bool operator==(const Attributes& other) const;
   int isEqual(const Principal* principal, bool* out, const Translatable* other) const override;

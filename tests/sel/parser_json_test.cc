@@ -90,3 +90,30 @@ TEST(ParserJsonTest, RefusedTextsSayWhyAndWhere) {
 
 }  // namespace
 }  // namespace tessary
+
+namespace tessary {
+namespace {
+
+// Past the few members that are scanned, repeated names are found through a
+// set: each still replaces the earlier value in place, and order is kept.
+TEST(ParserJsonTest, RepeatedNamesInALargeObjectReplaceInPlace) {
+  std::string text = "{";
+  for (int i = 0; i < 5000; ++i) text += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ", ";
+  text += "\"k3\": -3, \"k4000\": -4000, \"k15\": -15, \"k16\": -16}";
+  ValuePtr value = readJSON(text);
+  ASSERT_NE(nullptr, value);
+  Attributes* map = nullptr;
+  ASSERT_TRUE(value->convertToAttributes(&map));
+  ASSERT_EQ(5000, map->size());
+  EXPECT_STREQ("k0", map->head()->name());
+  EXPECT_STREQ("k4999", map->tail()->name());
+  for (int i : {3, 15, 16, 4000}) {
+    const Any* v = map->getAttribute(("k" + std::to_string(i)).c_str());
+    ASSERT_NE(nullptr, v) << i;
+    EXPECT_EQ(-i, v->getInt64()) << i;
+  }
+  EXPECT_EQ(17, map->getAttribute("k17")->getInt64());
+}
+
+}  // namespace
+}  // namespace tessary

@@ -38,6 +38,17 @@ std::string jsonDocument() {
   return out + "]";
 }
 
+// One object of 50,000 members, as a peer might send: the cost of finding
+// repeated names must not grow with the object.
+std::string wideObject() {
+  std::string out = "{";
+  for (int i = 0; i < 50000; ++i) {
+    if (i > 0) out += ", ";
+    out += "\"member" + std::to_string(i) + "\": " + std::to_string(i);
+  }
+  return out + "}";
+}
+
 void BM_LexParseScript(benchmark::State& state) {
   const std::string text = script();
   for (auto _ : state) {
@@ -73,5 +84,29 @@ void BM_RapidJsonDom(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_RapidJsonDom)->Unit(benchmark::kMillisecond);
+
+void BM_ParseJSONWideObject(benchmark::State& state) {
+  const std::string text = wideObject();
+  for (auto _ : state) {
+    tessary::Parser parser("bench", text, 1, 1, false);
+    tessary::ValuePtr value = parser.parseJSON();
+    if (value == nullptr) state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(value.get());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ParseJSONWideObject)->Unit(benchmark::kMillisecond);
+
+void BM_RapidJsonDomWideObject(benchmark::State& state) {
+  const std::string text = wideObject();
+  for (auto _ : state) {
+    rapidjson::Document doc;
+    doc.Parse(text.c_str(), text.size());
+    if (doc.HasParseError()) state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(doc.IsObject());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_RapidJsonDomWideObject)->Unit(benchmark::kMillisecond);
 
 }  // namespace

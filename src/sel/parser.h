@@ -147,7 +147,7 @@ class Parser : public TraceOutput {
 
   // Statements.
   std::unique_ptr<StmtListAstNode> statementList(StmtListAstNode::Scope scope);
-  bool caseLabels(std::unique_ptr<LabelList>& labels, bool& isDefault);
+  bool caseLabels(StmtListAstNode& list, std::unique_ptr<LabelList>& labels, bool& isDefault);
   StmtPtr statement();
   StmtPtr _statement();
   StmtPtr blockStatement();

@@ -31,7 +31,7 @@ std::unique_ptr<StmtListAstNode> Parser::statementList(StmtListAstNode::Scope sc
   for (;;) {
     std::unique_ptr<LabelList> labels;
     bool isDefault = false;
-    if (!caseLabels(labels, isDefault)) return nullptr;
+    if (!caseLabels(*list, labels, isDefault)) return nullptr;
     if (_t1->type() == Token::kEnd || t1Is('}')) {
       // Scriptlet text before the end of the list is output too.
       if (std::optional<std::string> text = takeText()) {
@@ -47,9 +47,21 @@ std::unique_ptr<StmtListAstNode> Parser::statementList(StmtListAstNode::Scope sc
   }
 }
 
-// case <literal> : and default : labels, any number.
-bool Parser::caseLabels(std::unique_ptr<LabelList>& labels, bool& isDefault) {
+// case <literal> : and default : labels, any number. Scriptlet text in front
+// of a label (template text between blocks, often just a line break) is output
+// of the statements above it: it becomes an entry with the labels read so far,
+// so a case that falls through writes it and one that ends in break never does.
+bool Parser::caseLabels(StmtListAstNode& list, std::unique_ptr<LabelList>& labels,
+                        bool& isDefault) {
   for (;;) {
+    const bool atLabel =
+        _t1->type() == Token::kKeywordDefault || _t1->type() == Token::kKeywordCase;
+    if (atLabel) {
+      if (std::optional<std::string> text = takeText()) {
+        list.add(makeAt<OutputStmt>(here(), std::move(text)), std::move(labels), isDefault);
+        isDefault = false;
+      }
+    }
     if (_t1->type() == Token::kKeywordDefault) {
       advance();
       if (!expect(':', "Expected ':' after 'default'")) return false;

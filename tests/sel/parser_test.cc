@@ -363,6 +363,25 @@ const TreeCase kTrees[] = {
         identifier: 'name'
     <output> "!"
 )"},
+    {Mode::kScriptlet, "<?JS switch (x) { ?>\n<?JS case 1: ?>one<?JS case 2: ?>two<?JS break; ?>\n<?JS default: } ?>",
+     R"('{' statement list
+    <output> ""
+    'switch'
+        expr: 
+            identifier: 'x'
+        stmt:
+            '{' statement list
+                <output> "
+"
+                case... 1
+                <output> "one"
+                case... 2
+                <output> "two"
+                'break'
+                <output> "
+"
+    <output> ""
+)"},
     {Mode::kScriptlet, "<?JS if (x) { ?>yes<?JS } ?> end",
      R"('{' statement list
     <output> ""
@@ -460,8 +479,6 @@ TEST(ParserTest, SyntaxErrorsSayWhatWasExpectedAndWhere) {
       {Mode::kScript, "x = 1; // note", "Primary expression expected @1:8"},
       {Mode::kScriptlet, "<?JS x = ?>text<?JS 1; ?>",
        "Scriptlet text is allowed only before a statement @1:21"},
-      {Mode::kScriptlet, "<?JS switch (x) { ?>t<?JS case 1: y; } ?>",
-       "Scriptlet text is allowed only before a statement @1:27"},
       {Mode::kScriptlet, "a <? b c ?>", "Expected ';' to follow statement. @1:12"},
   };
   for (const Case& c : cases) {

@@ -60,8 +60,8 @@ void BM_LexParseScript(benchmark::State& state) {
 }
 BENCHMARK(BM_LexParseScript)->Unit(benchmark::kMillisecond);
 
-void BM_ParseJSON(benchmark::State& state) {
-  const std::string text = jsonDocument();
+// Reads `text` into values, once per iteration.
+void parseJsonLoop(benchmark::State& state, const std::string& text) {
   for (auto _ : state) {
     tessary::Parser parser("bench", text, 1, 1, false);
     tessary::ValuePtr value = parser.parseJSON();
@@ -70,43 +70,25 @@ void BM_ParseJSON(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
+
+// The same through RapidJSON's DOM (copying strings, as ours does).
+void rapidJsonLoop(benchmark::State& state, const std::string& text) {
+  for (auto _ : state) {
+    rapidjson::Document doc;
+    doc.Parse(text.c_str(), text.size());
+    if (doc.HasParseError()) state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(doc.IsNull());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+void BM_ParseJSON(benchmark::State& state) { parseJsonLoop(state, jsonDocument()); }
+void BM_RapidJsonDom(benchmark::State& state) { rapidJsonLoop(state, jsonDocument()); }
+void BM_ParseJSONWideObject(benchmark::State& state) { parseJsonLoop(state, wideObject()); }
+void BM_RapidJsonDomWideObject(benchmark::State& state) { rapidJsonLoop(state, wideObject()); }
 BENCHMARK(BM_ParseJSON)->Unit(benchmark::kMillisecond);
-
-// The same document through RapidJSON's DOM (copying strings, as ours does).
-void BM_RapidJsonDom(benchmark::State& state) {
-  const std::string text = jsonDocument();
-  for (auto _ : state) {
-    rapidjson::Document doc;
-    doc.Parse(text.c_str(), text.size());
-    if (doc.HasParseError()) state.SkipWithError("parse failed");
-    benchmark::DoNotOptimize(doc.IsArray());
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-}
 BENCHMARK(BM_RapidJsonDom)->Unit(benchmark::kMillisecond);
-
-void BM_ParseJSONWideObject(benchmark::State& state) {
-  const std::string text = wideObject();
-  for (auto _ : state) {
-    tessary::Parser parser("bench", text, 1, 1, false);
-    tessary::ValuePtr value = parser.parseJSON();
-    if (value == nullptr) state.SkipWithError("parse failed");
-    benchmark::DoNotOptimize(value.get());
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-}
 BENCHMARK(BM_ParseJSONWideObject)->Unit(benchmark::kMillisecond);
-
-void BM_RapidJsonDomWideObject(benchmark::State& state) {
-  const std::string text = wideObject();
-  for (auto _ : state) {
-    rapidjson::Document doc;
-    doc.Parse(text.c_str(), text.size());
-    if (doc.HasParseError()) state.SkipWithError("parse failed");
-    benchmark::DoNotOptimize(doc.IsObject());
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-}
 BENCHMARK(BM_RapidJsonDomWideObject)->Unit(benchmark::kMillisecond);
 
 }  // namespace

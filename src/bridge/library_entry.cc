@@ -58,7 +58,5 @@ extern "C" void tessary_init() {
   });
 }
 
-extern "C" void tessary_close() {
-  static std::once_flag once;
-  std::call_once(once, [] {});
-}
+// Nothing to stop yet (see library_entry.h).
+extern "C" void tessary_close() {}

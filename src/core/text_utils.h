@@ -22,9 +22,12 @@ void trimNumeric(char* text);
 double strtodC(const char* text, char** end);
 long strtolC(const char* text, char** end);
 
-// ASCII white space (space and \t through \r) and ASCII lower case: no
-// locale turns another byte into a space or 'I' into a dotless i.
+// ASCII white space (space and \t through \r), digits, letters and lower
+// case: no locale turns another byte into a space or 'I' into a dotless i.
 inline bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+inline bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool isAsciiOctalDigit(char c) { return c >= '0' && c <= '7'; }
+inline bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 inline char asciiLower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }

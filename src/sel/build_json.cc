@@ -6,6 +6,7 @@
 
 #include "core/log.h"
 #include "mesg/translatable.h"
+#include "values/number_text.h"
 #include "values/text_sink.h"
 
 namespace tessary {
@@ -65,19 +66,13 @@ void appendTime(JsonMembers& out, int seconds) {
   out.sink().append(text);
 }
 
-void appendNumber(JsonMembers& out, long long n) {
-  char text[24];
-  int length = std::snprintf(text, sizeof text, "%lld", n);
-  out.sink().append(text, static_cast<size_t>(length));
-}
-
 // Writes one member; false for a letter that is not known.
 bool appendMember(JsonMembers& out, char letter, va_list& args) {
   const char* name = va_arg(args, const char*);
   switch (letter) {
     case 'b': out.start(name); out.sink().append(va_arg(args, int) != 0 ? "true" : "false"); break;
-    case 'i': out.start(name); appendNumber(out, va_arg(args, int)); break;
-    case 'j': out.start(name); appendNumber(out, va_arg(args, long long)); break;
+    case 'i': out.start(name); appendInt32(out.sink(), va_arg(args, int)); break;
+    case 'j': out.start(name); appendInt64(out.sink(), va_arg(args, long long)); break;
     case 's': {
       const char* text = va_arg(args, const char*);
       out.start(name);

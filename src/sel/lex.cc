@@ -9,8 +9,6 @@ namespace tessary {
 
 namespace {
 
-bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isWordStart(char c) { return isAsciiLetter(c) || c == '_' || c == '$'; }
 bool isWordPart(char c) { return isWordStart(c) || isAsciiDigit(c); }
 // ASCII punctuation; '_' and '$' belong to words.

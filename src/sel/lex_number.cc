@@ -12,8 +12,6 @@ namespace tessary {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isOctalDigit(char c) { return c >= '0' && c <= '7'; }
 bool isSuffixLetter(char c) { return c == 'F' || c == 'L' || c == 'U'; }
 
 int digitValue(char c, int radix) {
@@ -51,7 +49,7 @@ void Lex::scanNumber(Token& token) {
   if (peek() == '0' && (peek(1) == 'x' || peek(1) == 'X')) {
     advance(2);
     scanRadixNumber(token, 16);
-  } else if (peek() == '0' && isOctalDigit(peek(1))) {
+  } else if (peek() == '0' && isAsciiOctalDigit(peek(1))) {
     scanRadixNumber(token, 8);
   } else {
     scanDecimal(token);
@@ -141,7 +139,7 @@ int Lex::lookaheadDecimal(size_t& length) const {
   if (i < src.size() && (src[i] == 'e' || src[i] == 'E')) {
     size_t j = i + 1;
     if (j < src.size() && (src[j] == '+' || src[j] == '-')) ++j;
-    if (j < src.size() && isDigit(src[j])) {
+    if (j < src.size() && isAsciiDigit(src[j])) {
       flags |= kFloating;
       i = j + countDigits(src, j, 10);
     }
@@ -164,7 +162,7 @@ bool Lex::convertToInt64(std::string_view text, long long& out) {
   if (text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
     radix = 16;
     text.remove_prefix(2);
-  } else if (text.size() > 1 && text[0] == '0' && isOctalDigit(text[1])) {
+  } else if (text.size() > 1 && text[0] == '0' && isAsciiOctalDigit(text[1])) {
     radix = 8;
   }
   if (text.empty() || countDigits(text, 0, radix) != text.size()) return false;

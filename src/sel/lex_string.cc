@@ -1,11 +1,11 @@
 // String literals: quotes, escapes, and the errors inside a literal.
+#include "core/text_utils.h"
 #include "sel/lex.h"
 
 namespace tessary {
 
 namespace {
 
-bool isOctalDigit(char c) { return c >= '0' && c <= '7'; }
 bool isHighSurrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool isLowSurrogate(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
@@ -105,9 +105,9 @@ bool Lex::scanEscape(Token& token) {
       }
       appendUtf8(value);
     }
-  } else if (isOctalDigit(c)) {
+  } else if (isAsciiOctalDigit(c)) {
     unsigned value = 0;
-    for (int i = 0; i < 3 && isOctalDigit(peek()) && !atEnd(); ++i) {
+    for (int i = 0; i < 3 && isAsciiOctalDigit(peek()) && !atEnd(); ++i) {
       value = value * 8 + static_cast<unsigned>(advance() - '0');
     }
     appendEscapedByte(value & 0xFF);

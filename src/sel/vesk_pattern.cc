@@ -84,11 +84,11 @@ size_t charLength(std::string_view subject, size_t offset) {
 }  // namespace
 
 VeskPattern::VeskPattern(std::string_view text, int flags)
-    : _text(copyText(text)), _textLength(text.size()), _flags(flags & kAllFlags) {
+    : _text(text), _flags(flags & kAllFlags) {
   ensureOnigSetUp();
   OnigErrorInfo info{};
-  const OnigUChar* begin = bytes(_text);
-  int rc = onig_new(&_regex, begin, begin + _textLength, compileOptions(_flags),
+  const OnigUChar* begin = bytes(_text.c_str());
+  int rc = onig_new(&_regex, begin, begin + _text.size(), compileOptions(_flags),
                     ONIG_ENCODING_UTF8, ONIG_SYNTAX_JAVA, &info);
   if (rc != ONIG_NORMAL) {
     _regex = nullptr;
@@ -98,7 +98,6 @@ VeskPattern::VeskPattern(std::string_view text, int flags)
 
 VeskPattern::~VeskPattern() {
   if (_regex != nullptr) onig_free(_regex);
-  std::free(_text);
 }
 
 int VeskPattern::create(std::string_view text, int flags, VeskPattern** out, char* errorText) {
@@ -126,7 +125,7 @@ bool VeskPattern::find(std::string_view subject, size_t start, Match* match) con
     char why[ONIG_MAX_ERROR_MESSAGE_LEN];
     onig_error_code_to_str(reinterpret_cast<OnigUChar*>(why), rc);
     log(0, "Regular expression /%.100s/ gave up on a subject of %zu bytes: %s; taken as no match",
-        _text, subject.size(), why);
+        _text.c_str(), subject.size(), why);
   }
   return false;
 }
@@ -191,7 +190,7 @@ AnyArray* VeskPattern::split(std::string_view subject) const {
 char* VeskPattern::toString(Parser*) {
   TextSink sink;
   sink.push('/');
-  sink.append(_text, _textLength);
+  sink.append(_text.data(), _text.size());
   sink.push('/');
   if ((_flags & kIgnoreCase) != 0) sink.push('i');
   if ((_flags & kGlobal) != 0) sink.push('g');
@@ -205,8 +204,7 @@ int VeskPattern::getObjectID() const { return OBJ_VESKPATTERN_ID; }
 
 int VeskPattern::isEqual(const Principal*, bool* out, const Translatable* other) const {
   const VeskPattern* that = asPattern(other);
-  *out = that != nullptr && that->_flags == _flags &&
-         std::string_view(_text, _textLength) == std::string_view(that->_text, that->_textLength);
+  *out = that != nullptr && that->_flags == _flags && that->_text == _text;
   return 0;
 }
 

@@ -11,6 +11,7 @@
 #define TESSARY_SEL_VESK_PATTERN_H_
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "mesg/translatable.h"
@@ -50,8 +51,8 @@ class VeskPattern : public Translatable {
   bool isError() const { return _regex == nullptr; }
   // Oniguruma's text for the compilation error; "" when there is none.
   const char* errorMessage() const { return _error; }
-  const char* text() const { return _text; }
-  size_t textLength() const { return _textLength; }
+  const char* text() const { return _text.c_str(); }
+  size_t textLength() const { return _text.size(); }
   int flags() const { return _flags; }
   bool isGlobal() const { return (_flags & kGlobal) != 0; }
 
@@ -87,8 +88,7 @@ class VeskPattern : public Translatable {
   // The first match at or after byte start; false when there is none.
   bool find(std::string_view subject, size_t start, Match* match) const;
 
-  char* _text;  // owned, terminated
-  size_t _textLength;
+  std::string _text;
   int _flags;
   re_pattern_buffer* _regex = nullptr;
   char _error[kErrorTextSize] = "";

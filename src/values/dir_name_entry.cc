@@ -1,11 +1,10 @@
 #include "values/dir_name_entry.h"
 
-#include "core/error_codes.h"
-
 #include <cstdint>
 #include <cstring>
 #include <memory>
 
+#include "core/error_codes.h"
 #include "core/hash.h"
 #include "mesg/object_types.h"
 #include "values/any.h"

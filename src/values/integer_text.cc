@@ -7,7 +7,6 @@ namespace tessary {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 uint64_t suffixMultiplier(char c, bool wide) {
   switch (c) {
@@ -43,7 +42,7 @@ bool parse(const char* text, bool wide, uint64_t* out) {
   if (negative) ++p;
   const char* first = p;
   uint64_t digits = 0;
-  for (; isDigit(*p); ++p) digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+  for (; isAsciiDigit(*p); ++p) digits = digits * 10 + static_cast<uint64_t>(*p - '0');
   if (!wide) digits = static_cast<uint32_t>(digits);
   bool hasFraction = false;
   double fraction = 0;
@@ -59,7 +58,7 @@ bool parse(const char* text, bool wide, uint64_t* out) {
   while (isAsciiSpace(*p)) ++p;
   uint64_t multiplier = 1;
   if (*p != '\0') {
-    if (isDigit(*p)) return false;  // a digit is never a unit
+    if (isAsciiDigit(*p)) return false;  // a digit is never a unit
     multiplier = suffixMultiplier(*p, wide);
     ++p;
     while (isAsciiSpace(*p)) ++p;

@@ -10,10 +10,12 @@
 #include <optional>
 
 #include "sel/location.h"
+#include "sel/value_ptr.h"
 
 namespace tessary {
 
 class AstDump;
+class Parser;
 
 // Operator codes. The tree uses 16-31; the others name the operations the
 // evaluator dispatches on (35-37 for '&', '|', '^', 38-39 for '&&', '||').
@@ -71,7 +73,15 @@ class AstNode {
   std::optional<Location> _location;
 };
 
-class ExprAstNode : public AstNode {};
+class ExprAstNode : public AstNode {
+ public:
+  // A new plain value, or a reference value to an Assignable, into out.
+  // False when the evaluation failed (the parser holds the error, if any).
+  virtual bool evaluate(Parser& parser, ValuePtr& out) const = 0;
+  // Evaluates and dereferences: a reference to an assignable is read (a
+  // failing read is a ReferenceError), anything else is returned as it is.
+  virtual bool evaluateToValue(Parser& parser, ValuePtr& out) const;
+};
 
 class OutputStmt;
 
@@ -80,11 +90,16 @@ class StmtAstNode : public AstNode {
   StmtAstNode();
   ~StmtAstNode() override;
 
+  // Runs the prefix output, then the statement. False when it failed.
+  bool execute(Parser& parser) const;
+
   // Scriptlet text (and expression) written before the statement runs.
   const OutputStmt* prefixOutput() const { return _prefix.get(); }
   void setPrefixOutput(std::unique_ptr<OutputStmt> prefix);
 
  protected:
+  // The statement's own work.
+  virtual bool run(Parser& parser) const = 0;
   // Dumps the prefix output, if any, at depth.
   void dumpPrefix(AstDump& out, int depth) const;
 

@@ -23,14 +23,18 @@
 #include "sel/ast_stmt.h"
 #include "sel/lex.h"
 #include "sel/location.h"
+#include "sel/script_error.h"
 #include "sel/token.h"
 #include "sel/trace_output.h"
 #include "sel/value_ptr.h"
 
 namespace tessary {
 
+class AbstractVarSet;
 class Function;
 class LabelList;
+class Principal;
+class ScriptOutput;
 
 // The first syntax error of a parse.
 struct ParseError {
@@ -74,6 +78,94 @@ class Parser : public TraceOutput {
   // The trace goes to the log (category sel) unless a test sets an output.
   void trace(int level, std::string_view text) override;
   void setTraceOutput(TraceOutput* out) { _traceOut = out; }
+
+  // ---- Running ----
+
+  // The property that limits the depth of script calls, and its default.
+  static constexpr const char* kMaxCallDepthProperty = "sel_max_call_depth";
+  static constexpr int kDefaultMaxCallDepth = 256;
+
+  // Runs the statements with scope as root and current scope. True when the
+  // run succeeded and recorded no error; a run that failed without recording
+  // one gets a generic EvalError. The last returned value stays in the
+  // return-value slot.
+  bool executeScript(const Principal* principal, AbstractVarSet* scope);
+  // Evaluates the expression to a value.
+  bool executeExpression(const Principal* principal, AbstractVarSet* scope, ValuePtr& out);
+  // Replaces (and frees) an earlier value; takes value.
+  void setReturnValue(Any* value);
+  // Hands over the slot's value (or none) and empties it.
+  Any* getReturnValue();
+
+  // Runs the .js file at path, or every .js file under the directory at path
+  // (sorted by name; "." and ".." skipped, directories entered once). 0, or
+  // the error number of the first failure.
+  static int source(const Principal* principal, AbstractVarSet* scope, const std::string& path,
+                    const std::string& displayName = std::string());
+
+  // ---- Scopes ----
+
+  // A new root scope holding the built-in variables; the caller holds its count.
+  static AbstractVarSet* buildRootVarSet();
+  // Defines name (taking value) in the current scope (kind 1) or the nearest
+  // function scope (kind 2); 113 when there is none.
+  int define(std::string_view name, Any* value, int scopeKind);
+  void push(int kind);
+  // Never goes past the root.
+  void pop();
+  void popAll();
+  AbstractVarSet* getCurrentScope() const { return _current; }
+  AbstractVarSet* getRootScope() const { return _root; }
+  const Principal* principal() const { return _principal; }
+
+  // ---- Errors ----
+
+  // Records an error of the code's description at node (or the current
+  // token) unless one is recorded; marks the run failed either way.
+  void throwErrorCode(const AstNode* node, Error::Type type, int code);
+  // Records a copy of error (unless one is recorded) and marks the run failed.
+  void throwError(const Error& error);
+  // Discards the recorded error; the run stays failed if it was.
+  void recover();
+  // Whether a run-time error is recorded.
+  bool hasRunError() const { return _runError != nullptr; }
+  // The error of the parse or the run as an error object, or none.
+  const Error* errorObject() const;
+  // The places of an error at node: the node, then the call of each
+  // function scope up to the root.
+  std::vector<Location> getTraceback(const AstNode* node) const;
+  bool runFailed() const { return _runFailed; }
+
+  // ---- State of a run, for the evaluator ----
+
+  enum FlowFlag : int { kContinuePending = 1, kBreakPending = 2 };
+  int flowFlags() const { return _flow; }
+  void setFlowFlag(int flag) { _flow |= flag; }
+  void clearFlowFlag(int flag) { _flow &= ~flag; }
+  bool returnPending() const { return _returnPending; }
+  void setReturnPending(bool pending) { _returnPending = pending; }
+  // The value a switch seeks among its case labels, or none.
+  const Any* soughtCase() const { return _soughtCase.get(); }
+  void setSoughtCase(ValuePtr value) { _soughtCase = std::move(value); }
+  // Calls: false (and a RangeError at node) when the call depth is exhausted.
+  bool enterCall(const AstNode* node);
+  void leaveCall() { --_callDepth; }
+
+  // A property of an object: its field, else a bound member function of its
+  // prototype, else the field's error.
+  int getProperty(Translatable* object, const char* name, Any** out);
+
+  // ---- Output ----
+
+  // The script output (scriptlets, console): none by default.
+  void setOutput(ScriptOutput* out) { _output = out; }
+  ScriptOutput* output() const { return _output; }
+  // The debug output, written beside the log by printf.
+  void setDebugOutput(ScriptOutput* out) { _debugOutput = out; }
+  ScriptOutput* debugOutput() const { return _debugOutput; }
+  // Debug text at a level: nothing below the parser's log level; the text
+  // goes to the debug output, and line by line to the log.
+  void printf(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
  private:
   class NestingGuard;
@@ -190,6 +282,28 @@ class Parser : public TraceOutput {
   ExprPtr _expression;
   std::unique_ptr<StmtListAstNode> _statements;
   TraceOutput* _traceOut = nullptr;
+
+  // Run-time state.
+  void beginRun(const Principal* principal, AbstractVarSet* scope);
+  bool endRun(bool ok);
+  void setCurrent(AbstractVarSet* scope);
+  void flushDebugLine();
+
+  const Principal* _principal = nullptr;
+  AbstractVarSet* _root = nullptr;     // one count held
+  AbstractVarSet* _current = nullptr;  // one count held
+  ValuePtr _returnValue;
+  ValuePtr _soughtCase;
+  int _flow = 0;
+  bool _returnPending = false;
+  bool _runFailed = false;
+  int _callDepth = 0;
+  int _maxCallDepth;
+  std::unique_ptr<Error> _runError;
+  mutable std::unique_ptr<Error> _syntaxErrorObject;
+  ScriptOutput* _output = nullptr;
+  ScriptOutput* _debugOutput = nullptr;
+  std::string _debugLine;
 };
 
 }  // namespace tessary

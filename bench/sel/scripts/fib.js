@@ -1,0 +1,5 @@
+// Recursive calls: fib(25).
+function fib(n) {
+  return n < 2 ? n : fib(n - 1) + fib(n - 2);
+}
+print(fib(25));

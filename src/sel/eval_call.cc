@@ -16,6 +16,11 @@ namespace {
 // The isset/isDefined native function; the evaluator answers its calls.
 constexpr int kIsSetFunctionId = 9831;
 
+bool isNullTarget(Translatable* target) {
+  auto* plain = dynamic_cast<Any*>(target);
+  return plain != nullptr && !plain->isEncoded() && plain->getType() == kAnyNull;
+}
+
 }  // namespace
 
 // The evaluated arguments, as the NULL-terminated array callees take.
@@ -155,7 +160,7 @@ bool FnCallAstNode::dispatch(Parser& parser, CallTarget& call, Arguments& args, 
     code = PrototypeRegistry::instance().constructObject(&parser, &result, _name, args.array());
   } else if (isSetCall) {
     result = new Any(!missingName && !args.anyUndefined());
-  } else if (call.target == nullptr) {
+  } else if (call.target == nullptr || isNullTarget(call.target)) {
     code = kErrCallOnNull;
   } else if (call.hasMember) {
     code = callMember(parser, call, args, &result);

@@ -119,9 +119,9 @@ bool ExprAstNode::evaluateToValue(Parser& parser, ValuePtr& out) const {
 // ---- Literals and names ----
 
 bool LiteralAstNode::evaluate(Parser&, ValuePtr& out) const {
-  if (_value.getType() == kAnyUndefined) {
+  if (_kind == Token::kLiteralUndefined) {
     out.reset(Any::createUndefined());
-  } else if (_value.getType() == kAnyNull) {
+  } else if (_kind == Token::kLiteralNull) {
     out.reset(new Any());
   } else {
     out.reset(new Any(_value));

@@ -5,7 +5,9 @@
 #define TESSARY_TESTS_SEL_SEL_TEST_ENV_H_
 
 #include "mesg/translatable.h"
+#include "sel/assignable.h"
 #include "sel/function.h"
+#include "sel/prototype_registry.h"
 #include "values/script_hooks.h"
 #include "values/value_xlators.h"
 
@@ -14,6 +16,9 @@ namespace tessary::test {
 inline void wireExpressionLanguage() {
   setValueReleaser(&releaseValue);
   setFunctionCaster(&Function::fromObject);
+  setAssignableResolver(&Assignable::resolveInto);
+  setPrototypeFinder(&PrototypeRegistry::prototypeValue);
+  setClassNamer(&PrototypeRegistry::className);
 }
 
 }  // namespace tessary::test

@@ -23,8 +23,10 @@
 
 #include "mesg/translatable.h"
 #include "principal/principal.h"
+#include "sel/assignable.h"
 #include "sel/function.h"
 #include "sel/parser.h"
+#include "sel/prototype_registry.h"
 #include "sel/script_error.h"
 #include "sel/script_output.h"
 #include "sel/value_ptr.h"
@@ -72,10 +74,14 @@ void usage(FILE* out) {
 }
 
 // The wiring the library's start does for the expression language, without
-// the Java side: how values are released and which objects are functions.
+// the Java side: how values are released, which objects are functions, how
+// references to places are read, and where prototypes are found.
 void wireExpressionLanguage() {
   tessary::setValueReleaser(&tessary::releaseValue);
   tessary::setFunctionCaster(&tessary::Function::fromObject);
+  tessary::setAssignableResolver(&tessary::Assignable::resolveInto);
+  tessary::setPrototypeFinder(&tessary::PrototypeRegistry::prototypeValue);
+  tessary::setClassNamer(&tessary::PrototypeRegistry::className);
 }
 
 // A scope this program holds one count of.

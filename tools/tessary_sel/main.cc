@@ -53,8 +53,9 @@ void usage(FILE* out) {
       "       tessary-sel                     interactive prompt (on a terminal;\n"
       "                                       otherwise the script on standard input)\n"
       "\n"
-      "Prints the result's text form as one line on standard output: the value of\n"
-      "an expression, or of a script's last `return` (nothing when it has none).\n"
+      "Prints the result as one line on standard output, a string as its bytes and\n"
+      "any other value as its text form: the value of an expression, or of a\n"
+      "script's last `return` (nothing when it has none).\n"
       "A template's text and script output go to standard output as they run.\n"
       "\n"
       "Options:\n"
@@ -110,9 +111,10 @@ std::string typeName(Parser& parser, const Any& value) {
   }
 }
 
-// The value's text form; "(null)" for a value that has none, as the
-// console's print writes it.
+// The value as the language writes it to output: a string as its bytes,
+// anything else as its text form, "(null)" for a value that has none.
 std::string textOf(Parser& parser, Any& value) {
+  if (const char* bytes = value.getText()) return bytes;
   char* text = value.toString(&parser);
   if (text == nullptr) return "(null)";
   std::string result(text);
@@ -238,7 +240,7 @@ std::string historyPath() {
 
 // Evaluates one entry of the prompt in the session's root scope: as an
 // expression when it is one, else as a script (with a missing final ';'
-// added). Shows the value, or the error.
+// added, so that `function f() {...}` needs none). Shows the value, or the error.
 void evaluateEntry(const std::string& entry, AbstractVarSet* root, const Principal& principal,
                    std::vector<std::unique_ptr<Parser>>& kept, tessary::ScriptOutput& output) {
   // Functions defined by an entry point into its syntax tree, so every
@@ -261,7 +263,7 @@ void evaluateEntry(const std::string& entry, AbstractVarSet* root, const Princip
     while (!trimmed.empty() && std::isspace(static_cast<unsigned char>(trimmed.back()))) {
       trimmed.remove_suffix(1);
     }
-    if (!trimmed.empty() && trimmed.back() != ';' && trimmed.back() != '}') {
+    if (!trimmed.empty() && trimmed.back() != ';') {
       auto completed = std::make_unique<Parser>("<prompt>", std::string(trimmed) + ";", 1, 1,
                                                 false);
       if (completed->parseScript()) script = std::move(completed);

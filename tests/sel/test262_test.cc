@@ -51,7 +51,7 @@ const fs::path kDeviations = kData / "test262_deviations.txt";
 constexpr const char* kPrelude = R"(
 var isNaN;
 function isNaN(x) { return x !== x; };
-var Number = {"NaN": NaN, "POSITIVE_INFINITY": Infinity, "NEGATIVE_INFINITY": -Infinity};
+var Number = {"NaN": NaN, "POSITIVE_INFINITY": 1.0 / 0.0, "NEGATIVE_INFINITY": -1.0 / 0.0};
 )";
 
 // Error code a failed assertion returns to stop the script; the message the
@@ -197,7 +197,15 @@ std::string readFile(const fs::path& path) {
   return text.str();
 }
 
-std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+// The error's first line and the place it names first.
+std::string firstLine(const std::string& text) {
+  size_t end = text.find('\n');
+  if (end == std::string::npos) return text;
+  size_t next = text.find('\n', end + 1);
+  std::string place = text.substr(end + 1, next == std::string::npos ? next : next - end - 1);
+  place.erase(0, place.find_first_not_of(' '));
+  return text.substr(0, end) + " " + place;
+}
 
 // Runs one file; none when it passes, else its first failure.
 std::optional<std::string> runFile(const std::string& name, const std::string& text) {

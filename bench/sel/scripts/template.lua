@@ -11,7 +11,7 @@ for i = 1, 10000 do
     '<tr><th>Load</th><td>', load, '</td><td>', (load > 2 and 'busy' or 'idle'), '</td></tr>\n',
     '<tr><th>Users</th><td>', users, '</td><td>', users * 2, ' sessions</td></tr>\n',
     '<tr><th>Disk</th><td>', disk, ' %</td><td>', (disk > 80 and 'warning' or 'ok'), '</td></tr>\n',
-    '<tr><th>Free</th><td>', 100 - disk, ' %</td><td>', (100 - disk) * 4, ' GB</td></tr>\n',
+    '<tr><th>Free</th><td>', 100 - disk, ' %</td><td>', 4 * (100 - disk), ' GB</td></tr>\n',
     '<tr><th>Services</th><td>', services, '</td><td>', services - 1, ' running</td></tr>\n',
     '</table>\n<p>Owner: ', owner, '; contact ', owner:lower() .. '@example.net', '.</p>\n',
     '<p>Summary: ', host .. ' has ' .. users .. ' users and ' .. services .. ' services', '.</p>\n',

@@ -9,7 +9,7 @@ are collected every minute; a value older than five minutes is shown grey.</p>
 <tr><th>Load</th><td><? load ?></td><td><? load > 2 ? "busy" : "idle" ?></td></tr>
 <tr><th>Users</th><td><? users ?></td><td><? users * 2 ?> sessions</td></tr>
 <tr><th>Disk</th><td><? disk ?> %</td><td><? disk > 80 ? "warning" : "ok" ?></td></tr>
-<tr><th>Free</th><td><? 100 - disk ?> %</td><td><? (100 - disk) * 4 ?> GB</td></tr>
+<tr><th>Free</th><td><? 100 - disk ?> %</td><td><? 4 * (100 - disk) ?> GB</td></tr>
 <tr><th>Services</th><td><? services ?></td><td><? services - 1 ?> running</td></tr>
 </table>
 <p>Owner: <? owner ?>; contact <? owner.toLowerCase() + "@example.net" ?>.</p>

@@ -80,10 +80,7 @@ bool StmtListAstNode::run(Parser& parser) const {
   return true;
 }
 
-bool AssignmentStmtAstNode::run(Parser& parser) const {
-  ValuePtr discarded;
-  return _expr->evaluate(parser, discarded);
-}
+bool AssignmentStmtAstNode::run(Parser& parser) const { return _expr->evaluateForEffect(parser); }
 
 bool FlowStmtAstNode::run(Parser& parser) const {
   parser.setFlowFlag(_kind == 10 ? Parser::kBreakPending : Parser::kContinuePending);
@@ -146,8 +143,7 @@ bool ForStmtAstNode::run(Parser& parser) const {
     if (!more) return true;
     if (!_body->execute(parser)) return false;
     if (loopEnds(parser)) return true;
-    ValuePtr discarded;
-    if (_update != nullptr && !_update->evaluate(parser, discarded)) return false;
+    if (_update != nullptr && !_update->evaluateForEffect(parser)) return false;
   }
 }
 

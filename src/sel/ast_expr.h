@@ -221,6 +221,7 @@ class AssignmentExprAstNode : public BinaryExprAstNode {
     Name(ExprPtr left, ExprPtr right, int opcode = Opcode)                     \
         : BinaryExprAstNode(std::move(left), std::move(right), opcode) {}      \
     bool evaluate(Parser& parser, ValuePtr& out) const override;               \
+    bool isPure() const override { return left().isPure() && right().isPure(); } \
                                                                                \
    protected:                                                                  \
     std::string label() const override;                                        \

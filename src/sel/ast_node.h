@@ -102,6 +102,9 @@ class StmtAstNode : public AstNode {
 
   // Runs the prefix output, then the statement. False when it failed.
   bool execute(Parser& parser) const;
+  // The statement declares a block-scoped variable (let) in the scope it
+  // runs in: only then does a block need a scope of its own.
+  virtual bool declaresLet() const { return false; }
 
   // Scriptlet text (and expression) written before the statement runs.
   const OutputStmt* prefixOutput() const { return _prefix.get(); }

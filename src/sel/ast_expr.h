@@ -143,6 +143,7 @@ class FnCallAstNode : public ExprAstNode {
  private:
   struct CallTarget;
   class Arguments;
+  void calleeByName(Parser& parser, CallTarget& call) const;
   bool fallBack(Parser& parser, bool hadError, CallTarget& call) const;
   bool dispatch(Parser& parser, CallTarget& call, Arguments& args, bool isSetCall,
                 bool missingName, ValuePtr& out) const;

@@ -35,7 +35,7 @@ class LiteralAstNode : public ExprAstNode {
 
 class IdentAstNode : public ExprAstNode {
  public:
-  explicit IdentAstNode(std::string name) : _name(std::move(name)) {}
+  explicit IdentAstNode(std::string name);
   int getType() const override { return 2; }
   bool isIdentifier() const override { return true; }
   void dump(AstDump& out, int depth) const override;
@@ -54,6 +54,7 @@ class IdentAstNode : public ExprAstNode {
 
  private:
   std::string _name;
+  uint32_t _hash;  // the scopes' hash of the name
   mutable unsigned _registryGeneration = 0;
   mutable Translatable* _prototype = nullptr;
 };

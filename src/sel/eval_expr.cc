@@ -166,9 +166,13 @@ bool IdentAstNode::evaluate(Parser& parser, ValuePtr& out) const {
   return true;
 }
 
+IdentAstNode::IdentAstNode(std::string name) : _name(std::move(name)), _hash(VarSet::nameHash(_name)) {}
+
 Any* IdentAstNode::variableSlot(Parser& parser) const {
   if (prototype() != nullptr) return nullptr;
-  return parser.getCurrentScope()->findValue(_name);
+  AbstractVarSet* scope = parser.getCurrentScope();
+  return scope->isPlain() ? static_cast<VarSet*>(scope)->findValue(_name, _hash)
+                          : scope->findValue(_name);
 }
 
 const Any* IdentAstNode::peekValue(Parser& parser, ValuePtr& holder) const {

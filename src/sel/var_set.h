@@ -7,6 +7,7 @@
 #ifndef TESSARY_SEL_VAR_SET_H_
 #define TESSARY_SEL_VAR_SET_H_
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -102,9 +103,16 @@ class VarSet : public AbstractVarSet {
 
   static int liveSets();
 
+  // The hash that names are compared by first; callers that look a name up
+  // often keep it.
+  static uint32_t nameHash(std::string_view name);
+  // findValue with the name's hash already known.
+  Any* findValue(std::string_view name, uint32_t hash);
+
  private:
   struct Entry;
-  Entry* findLocal(std::string_view name) const;
+  Entry* findLocal(std::string_view name) const { return findLocal(name, nameHash(name)); }
+  Entry* findLocal(std::string_view name, uint32_t hash) const;
   Entry* addEntry(std::string_view name);
   void unlink(Entry* entry);
   void indexEntry(Entry* entry);

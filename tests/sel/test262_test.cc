@@ -11,7 +11,8 @@
 // whatever their kind, NaN equal to itself, 0 and -0 apart), so that a
 // deviation shows where the language computes something else, not where the
 // harness compares differently. A prelude gives the few globals the files
-// assume and the language lacks (isNaN, Number.NaN and the infinities).
+// assume and the language lacks (isNaN and Number's infinities; the importer
+// turns Number.NaN into the literal NaN).
 //
 // TESSARY_TEST262_DRAFT=FILE writes every failing file with its first
 // failure to FILE, as a start for reviewing the list.
@@ -51,7 +52,7 @@ const fs::path kDeviations = kData / "test262_deviations.txt";
 constexpr const char* kPrelude = R"(
 var isNaN;
 function isNaN(x) { return x !== x; };
-var Number = {"NaN": NaN, "POSITIVE_INFINITY": 1.0 / 0.0, "NEGATIVE_INFINITY": -1.0 / 0.0};
+var Number = {"POSITIVE_INFINITY": 1.0 / 0.0, "NEGATIVE_INFINITY": -1.0 / 0.0};
 )";
 
 // Error code a failed assertion returns to stop the script; the message the

@@ -15,6 +15,8 @@
 
 namespace tessary {
 
+TESSARY_POOLED_ALLOCATION_DEFINE(Any)
+
 namespace {
 
 std::atomic<int> g_liveValues{0};

@@ -73,7 +73,8 @@ int parseText(Parser* parser, Any** out, Any** args) {
   auto date = std::make_unique<Date>();
   const char* failedAt = text;
   if (!DatePrototype::complexParse(text, scriptZoneName(parser), date.get(), &failedAt)) {
-    if (parser != nullptr) parser->printf(5, "Error parsing date at '%s' in '%s'\n", failedAt, text);
+    if (parser != nullptr)
+      parser->printf(5, "Error parsing date at '%s' in '%s'\n", failedAt, text);
     return kErrIllegalArgument;
   }
   *out = dateValue(std::move(date));

@@ -13,6 +13,7 @@
 #include "sel/date_prototype.h"
 #include "sel/time_zone.h"
 #include "values/any.h"
+#include "script_runner.h"
 #include "values/obj_ref.h"
 
 namespace tessary {
@@ -423,3 +424,102 @@ TEST_F(DateMembersTest, ArgumentErrors) {
 
 }  // namespace
 }  // namespace tessary
+
+namespace tessary::testing {
+namespace {
+
+// Scripts on a fixed clock, in the zone their root scope's TZ names.
+class DateScriptTest : public ::testing::Test {
+ protected:
+  void TearDown() override { Date::clearDebugTime(); }
+
+  Outcome run(const char* zone, int64_t clock, const std::string& script) {
+    Date::setDebugTime(clock, 0);
+    AbstractVarSet* root = Parser::buildRootVarSet();
+    if (zone != nullptr) root->define("TZ", new Any(zone));
+    Outcome o = runScript(script, root);
+    releaseRef(root);
+    return o;
+  }
+};
+
+// 2019-03-10T12:00:00Z: 08:00 in New York on the morning clocks went forward.
+constexpr int64_t kSpringForward = 1552219200;
+
+TEST_F(DateScriptTest, LocalMembersFollowTZ) {
+  const struct {
+    const char* zone;
+    int64_t clock;
+    const char* script;
+    const char* value;
+  } cases[] = {
+      {"America/New_York", kSpringForward, "return Date.today().toJSON();",
+       "2019-03-10T05:00:00.000Z"},
+      {"America/New_York", kSpringForward, "return Date.tomorrow().toJSON();",
+       "2019-03-11T04:00:00.000Z"},
+      {"America/New_York", kSpringForward, "return Date.yesterday().toJSON();",
+       "2019-03-09T05:00:00.000Z"},
+      {"Asia/Kolkata", kMarch5, "return Date.today().toJSON();", "2019-03-04T18:30:00.000Z"},
+      {"Asia/Kolkata", kMarch5, "return Date.now().tomorrow().toJSON();",
+       "2019-03-05T18:30:00.000Z"},
+      {"America/New_York", kSpringForward, "return Date.now().toString();",
+       "Sun Mar 10 2019 08:00:00 GMT-0400 (EDT)"},
+      {"Asia/Kolkata", kMarch5, "return Date.now().toString();",
+       "Tue Mar 05 2019 18:33:22 GMT+0530 (GMT+5:30)"},
+      {"Asia/Kolkata", kMarch5, "return Date.now().toLocaleString();", "03/05/19 06:33:22 PM"},
+      {"Asia/Kolkata", kMarch5, "return Date.now().toLocaleDateString();", "03/05/19"},
+      {"Asia/Kolkata", kMarch5, "return Date.now().toLocaleTimeString();", "06:33:22 PM"},
+      {"America/New_York", 2224756800, "return Date.now().format('%Y-%m-%d %H:%M %Z');",
+       "2040-07-01 08:00 EDT"},
+      {"Asia/Kolkata", kMarch5, "return Date.now().getDate();", "5"},
+      {"America/New_York", kMarch5, "return Date.now().getDate();", "5"},
+      {"Pacific/Kiritimati", kMarch5, "return Date.now().getDate();", "6"},
+      // Day 32 of March in New York is April 1, the time of day kept.
+      {"America/New_York", kSpringForward, "var d = Date.now(); d.setDate(32); return d.toJSON();",
+       "2019-04-01T12:00:00.000Z"},
+      // Without an offset the text is New York's wall clock.
+      {"America/New_York", kMarch5, "return Date.parse('2019-07-01T08:00').toJSON();",
+       "2019-07-01T12:00:00.000Z"},
+      // TZ is found through the scope chain, and a script may set its own.
+      {"Asia/Kolkata", kMarch5,
+       "var f; function f() { return Date.now().format('%H:%M'); }; return f();", "18:33"},
+      {"UTC", kMarch5, "var TZ = 'Asia/Kolkata'; return Date.now().format('%H:%M');", "18:33"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    Outcome o = run(c.zone, c.clock, c.script);
+    ASSERT_TRUE(o.ok) << o.error;
+    EXPECT_EQ(o.value, c.value);
+  }
+}
+
+TEST_F(DateScriptTest, ConstructAndParse) {
+  Outcome o = run("UTC", kMarch5, "var d = new Date(); return d.toJSON();");
+  ASSERT_TRUE(o.ok) << o.error;
+  EXPECT_EQ(o.value, "2019-03-05T13:03:22.000Z");
+
+  o = run("UTC", kMarch5, "return Date.parse('2019-03-05T14:03:22.123+01:00').toJSON();");
+  ASSERT_TRUE(o.ok) << o.error;
+  EXPECT_EQ(o.value, "2019-03-05T13:03:22.123Z");
+
+  const struct {
+    const char* script;
+    int code;
+  } failures[] = {
+      {"return Date.parse('2019-03-05T14:03+0100');", kErrIllegalArgument},
+      {"return Date.parse(20190305);", kErrIllegalArgument},
+      {"return new Date(5);", kErrNotImplemented},
+      {"return Date.now().getFullYear();", kErrNoSuchFunction},
+      {"return Date.now().format();", kErrMissingArguments},
+  };
+  for (const auto& f : failures) {
+    SCOPED_TRACE(f.script);
+    o = run("UTC", kMarch5, f.script);
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.code, f.code);
+    EXPECT_EQ(o.errorType(), "EvalError");
+  }
+}
+
+}  // namespace
+}  // namespace tessary::testing

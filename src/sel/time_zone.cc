@@ -206,9 +206,9 @@ std::string systemZoneName() {
     if (zone != nullptr && zone[sizeof(kZoneinfo) - 1] != '\0')
       return zone + sizeof(kZoneinfo) - 1;
   }
-  tzset();
-  if (tzname[0] != nullptr && tzname[0][0] != '\0') return tzname[0];
-  return "UTC";
+  // Not a link (a copied file, or none): only the C library knows the
+  // rules; its abbreviation ("EST") would name a zone without daylight time.
+  return std::string();
 }
 
 void zoneTime(const std::string& zone, int64_t seconds, CivilTime* out) {

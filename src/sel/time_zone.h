@@ -43,11 +43,11 @@ void setTimeHooks(BuildTmHook buildTm, BuildTimeHook buildTime);
 // the parser's current scope, else systemZoneName().
 std::string scriptZoneName(const Parser* parser);
 // The zone /etc/localtime links to (what follows "zoneinfo/" in the link),
-// else the C library's zone name, else "UTC".
+// else "": the C library's zone, whatever its name.
 std::string systemZoneName();
 
-// The broken-down time of seconds in zone. Never fails: a zone nobody knows
-// gives the C library's local time, and a time outside its range UTC.
+// The broken-down time of seconds in zone. Never fails: "" or a zone nobody
+// knows gives the C library's local time, and a time outside its range UTC.
 void zoneTime(const std::string& zone, int64_t seconds, CivilTime* out);
 // The seconds at which the wall clock of zone shows local (year through
 // second; tm_wday, tm_yday and tm_isdst are ignored). Fields out of range

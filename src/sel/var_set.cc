@@ -81,6 +81,7 @@ char* AbstractVarSet::toString(Parser*) { return strdup("[scope]"); }
 
 struct VarSet::Entry {
   std::string name;
+  uint32_t hash = 0;
   Any* value = nullptr;               // owned
   AbstractVarSet* subSet = nullptr;   // one count held
   Entry* next = nullptr;
@@ -95,6 +96,7 @@ struct VarSet::Entry {
 };
 
 VarSet::VarSet(Kind kind, AbstractVarSet* parent) : AbstractVarSet(kind, parent) {
+  _plain = true;
   g_liveSets.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -112,13 +114,19 @@ VarSet::~VarSet() {
 
 int VarSet::liveSets() { return g_liveSets.load(); }
 
-VarSet::Entry* VarSet::findLocal(std::string_view name) const {
+uint32_t VarSet::nameHash(std::string_view name) {
+  uint32_t hash = 2166136261u;  // FNV-1a
+  for (unsigned char c : name) hash = (hash ^ c) * 16777619u;
+  return hash;
+}
+
+VarSet::Entry* VarSet::findLocal(std::string_view name, uint32_t hash) const {
   if (_index) {
     auto it = _index->find(name);
     return it == _index->end() ? nullptr : it->second;
   }
   for (Entry* e = _head; e != nullptr; e = e->next) {
-    if (e->name == name) return e;
+    if (e->hash == hash && e->name == name) return e;
   }
   return nullptr;
 }
@@ -135,6 +143,7 @@ void VarSet::indexEntry(Entry* entry) {
 VarSet::Entry* VarSet::addEntry(std::string_view name) {
   auto* entry = new Entry;
   entry->name.assign(name);
+  entry->hash = nameHash(name);
   entry->next = _head;
   _head = entry;
   ++_size;
@@ -208,10 +217,15 @@ bool VarSet::set(std::string_view name, AbstractVarSet* subSet) {
 }
 
 const Any* VarSet::get(std::string_view name) const {
-  for (const AbstractVarSet* set = this; set != nullptr; set = set->parent()) {
-    const auto* plain = dynamic_cast<const VarSet*>(set);
-    if (plain == nullptr) return set->get(name);  // another kind of set answers for its chain
-    if (Entry* entry = plain->findLocal(name)) {
+  return const_cast<VarSet*>(this)->findValue(name);
+}
+
+Any* VarSet::findValue(std::string_view name) { return findValue(name, nameHash(name)); }
+
+Any* VarSet::findValue(std::string_view name, uint32_t hash) {
+  for (AbstractVarSet* set = this; set != nullptr; set = set->parent()) {
+    if (!set->isPlain()) return set->findValue(name);  // another kind of set answers for its chain
+    if (Entry* entry = static_cast<VarSet*>(set)->findLocal(name, hash)) {
       if (entry->value != nullptr) return entry->value;
       if (entry->subSet != nullptr) return nullptr;  // a sub-set hides outer values
     }

@@ -308,6 +308,8 @@ int DatePrototype::construct(Parser*, Any** args, Translatable** out) const {
   return 0;
 }
 
+int DatePrototype::getObjectID() const { return OBJ_SCRIPT_DATE_ID; }
+
 void registerDatePrototype(PrototypeRegistry& registry) {
   DatePrototype* prototype = new DatePrototype();
   holdRef(prototype);  // the registry takes its own count, or none when Date is there

@@ -25,6 +25,8 @@ class DatePrototype : public Translatable {
   // new Date(): the current time; any argument gives 21.
   int construct(Parser* parser, Any** args, Translatable** out) const override;
   bool isPrototype() const override { return true; }
+  // The id of dates, under which the registry lists the member functions.
+  int getObjectID() const override;
 
   // Reads date text into out: YYYY[-]MM[-]DD (a third digit of the day is
   // read into the day), then optionally T, hh[:]mm, optionally [:]ss and

@@ -493,12 +493,17 @@ TEST_F(DateScriptTest, LocalMembersFollowTZ) {
   }
 }
 
-TEST_F(DateScriptTest, ConstructAndParse) {
-  Outcome o = run("UTC", kMarch5, "var d = new Date(); return d.toJSON();");
-  ASSERT_TRUE(o.ok) << o.error;
-  EXPECT_EQ(o.value, "2019-03-05T13:03:22.000Z");
+TEST_F(DateScriptTest, ConstructParseAndBoundMembers) {
+  // Members reached through the first '.' after a value, and taken as values.
+  for (const char* script : {"return new Date().toJSON();",
+                             "var f = Date.now().toJSON; return f();"}) {
+    SCOPED_TRACE(script);
+    Outcome o = run("UTC", kMarch5, script);
+    ASSERT_TRUE(o.ok) << o.error;
+    EXPECT_EQ(o.value, "2019-03-05T13:03:22.000Z");
+  }
 
-  o = run("UTC", kMarch5, "return Date.parse('2019-03-05T14:03:22.123+01:00').toJSON();");
+  Outcome o = run("UTC", kMarch5, "return Date.parse('2019-03-05T14:03:22.123+01:00').toJSON();");
   ASSERT_TRUE(o.ok) << o.error;
   EXPECT_EQ(o.value, "2019-03-05T13:03:22.123Z");
 

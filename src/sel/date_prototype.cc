@@ -133,7 +133,7 @@ int dateMember(Parser* parser, Any** out, Date* date, int member, Any** args) {
     case kM_setDate:
       return setDayOfMonth(parser, date, args);
     case kM_getDate:
-    case kM_getDay:
+    case kM_getDay:  // the day of the month too, not the weekday: scripts rely on it
       return dayOfMonth(parser, date, out);
     case kM_toJSON:
       *out = textValue(date->jsonText());

@@ -21,8 +21,8 @@ inline constexpr int kZoneAbbrevSize = 64;
 
 // A broken-down time with the zone data of the moment it shows.
 struct CivilTime {
-  struct tm tm;               // tm_year counts from 1900, tm_mon from 0
-  int offsetMinutes;          // east of UTC
+  struct tm tm;                  // tm_year counts from 1900, tm_mon from 0
+  int offsetMinutes;             // east of UTC
   char abbrev[kZoneAbbrevSize];  // "EST", "GMT+5:30", "UTC" ...
 };
 

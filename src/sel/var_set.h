@@ -106,8 +106,9 @@ class VarSet : public AbstractVarSet {
   // The hash that names are compared by first; callers that look a name up
   // often keep it.
   static uint32_t nameHash(std::string_view name);
-  // findValue with the name's hash already known.
-  Any* findValue(std::string_view name, uint32_t hash);
+  // findValue with the name's hash already known; with forWrite, none when
+  // the nearest value sits in a read-only set (whose writes go elsewhere).
+  Any* findValue(std::string_view name, uint32_t hash, bool forWrite = false);
 
  private:
   struct Entry;

@@ -231,6 +231,17 @@ void Any::set(double v) {
   _v.d = v;
 }
 
+bool Any::appendToString(const char* text, size_t n) {
+  if (_encoded || _type != kAnyString || _v.s == nullptr) return false;
+  const size_t length = std::strlen(_v.s);
+  auto* grown = static_cast<char*>(std::realloc(_v.s, length + n + 1));
+  if (grown == nullptr) return false;
+  std::memcpy(grown + length, text, n);
+  grown[length + n] = '\0';
+  _v.s = grown;
+  return true;
+}
+
 void Any::takeFrom(Any& other) {
   if (&other == this) return;
   clear();

@@ -80,6 +80,7 @@ char* AbstractVarSet::toString(Parser*) { return strdup("[scope]"); }
 // ---- VarSet ----
 
 struct VarSet::Entry {
+  TESSARY_POOLED_ALLOCATION(Entry)
   std::string name;
   uint32_t hash = 0;
   Any* value = nullptr;               // owned
@@ -94,6 +95,9 @@ struct VarSet::Entry {
     subSet = nullptr;
   }
 };
+
+TESSARY_POOLED_ALLOCATION_DEFINE(VarSet)
+TESSARY_POOLED_ALLOCATION_DEFINE(VarSet::Entry)
 
 VarSet::VarSet(Kind kind, AbstractVarSet* parent) : AbstractVarSet(kind, parent) {
   _plain = true;

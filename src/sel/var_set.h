@@ -14,6 +14,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "core/small_object_pool.h"
 #include "mesg/translatable.h"
 #include "sel/location.h"
 
@@ -87,6 +88,8 @@ class VarSet : public AbstractVarSet {
  public:
   explicit VarSet(Kind kind, AbstractVarSet* parent = nullptr);
   ~VarSet() override;
+  // A scope per call: they come and go as fast as values do.
+  TESSARY_POOLED_ALLOCATION(VarSet)
 
   void setReadOnly(bool readOnly) override { _readOnly = readOnly; }
   bool readOnly() const { return _readOnly; }

@@ -47,7 +47,8 @@ int concat(const AnyArray* self, Any** args, Any** out) {
     if (arrayOf(args[i]) == nullptr) return kErrNotConvertible;
   auto* result = new AnyArray();
   appendCopies(result, self);
-  for (int i = 0; args != nullptr && args[i] != nullptr; ++i) appendCopies(result, arrayOf(args[i]));
+  for (int i = 0; args != nullptr && args[i] != nullptr; ++i)
+    appendCopies(result, arrayOf(args[i]));
   *out = newObjectValue(result);
   return 0;
 }

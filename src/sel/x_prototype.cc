@@ -93,11 +93,14 @@ int range(Any** args, Any** out) {
   if (argCount(args) < 2) return kErrMissingArguments;
   long long a, b;
   if (!wholeNumberOf(args[0], &a) || !wholeNumberOf(args[1], &b)) return kErrNotConvertible;
-  unsigned long long span = b < a ? 0 : static_cast<unsigned long long>(b) - static_cast<unsigned long long>(a) + 1;
-  if (span > static_cast<unsigned long long>(XPrototype::kMaxRange)) return kErrIllegalArgument;
+  // b - a in unsigned arithmetic never overflows; b - a + 1 may.
+  using U = unsigned long long;
+  U last = b < a ? 0 : static_cast<U>(b) - static_cast<U>(a);
+  if (b >= a && last >= static_cast<U>(XPrototype::kMaxRange)) return kErrIllegalArgument;
+  U span = b < a ? 0 : last + 1;
   bool narrow = a >= INT32_MIN && b <= INT32_MAX;
   auto* result = new AnyArray();
-  for (unsigned long long i = 0; i < span; ++i) {
+  for (U i = 0; i < span; ++i) {
     long long v = a + static_cast<long long>(i);
     result->append(narrow ? new Any(static_cast<int>(v)) : new Any(v));
   }

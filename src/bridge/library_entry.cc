@@ -10,7 +10,9 @@
 #include "mesg/object_types.h"
 #include "mesg/translatable.h"
 #include "principal/principal_xlator.h"
+#include "sel/assignable.h"
 #include "sel/function.h"
+#include "sel/prototype_registry.h"
 #include "values/script_hooks.h"
 #include "values/value_xlators.h"
 
@@ -36,6 +38,12 @@ void compose() {
   // Values turn objects of the script-function id into functions; the
   // expression language checks that the object really is one.
   setFunctionCaster(&Function::fromObject);
+  // References to places (a variable, a member) are read through them.
+  setAssignableResolver(&Assignable::resolveInto);
+  // Objects find their prototypes and class names in the expression
+  // language's registry.
+  setPrototypeFinder(&PrototypeRegistry::prototypeValue);
+  setClassNamer(&PrototypeRegistry::className);
 
   // The Java classes that objects arriving in messages are decoded into.
   addDecodeClass(OBJ_ASSET_ID, "com/vesk/tessary/AssetData");

@@ -13,6 +13,8 @@
 
 namespace tessary {
 
+class ObjRef;
+
 class Assignable : public Translatable {
  public:
   bool isAssignable() const override { return true; }
@@ -26,6 +28,9 @@ class Assignable : public Translatable {
   virtual const std::string* memberName() const { return nullptr; }
 
   static Assignable* fromObject(Translatable* object);
+  // The value the assignable designates, put into ref; false when it cannot
+  // be read (or there is no parser to read it with).
+  static bool resolveInto(Parser* parser, Translatable* assignable, ObjRef* ref);
   // The assignable a value refers to, or none.
   static Assignable* fromValue(const Any* value);
 };

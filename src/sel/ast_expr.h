@@ -21,6 +21,8 @@ class LiteralAstNode : public ExprAstNode {
   LiteralAstNode(Token::Type kind, const Any& value) : _kind(kind), _value(value) {}
   int getType() const override { return 2; }
   void dump(AstDump& out, int depth) const override;
+  bool evaluate(Parser& parser, ValuePtr& out) const override;
+  bool evaluateToValue(Parser& parser, ValuePtr& out) const override;
   Token::Type kind() const { return _kind; }
   const Any& value() const { return _value; }
 
@@ -35,10 +37,19 @@ class IdentAstNode : public ExprAstNode {
   int getType() const override { return 2; }
   bool isIdentifier() const override { return true; }
   void dump(AstDump& out, int depth) const override;
+  bool evaluate(Parser& parser, ValuePtr& out) const override;
+  // Reads the name without building a place for it.
+  bool evaluateToValue(Parser& parser, ValuePtr& out) const override;
   const std::string& name() const { return _name; }
 
  private:
+  // The prototype registered under the name, or none; remembered until the
+  // registry changes, so most names cost one compare.
+  Translatable* prototype() const;
+
   std::string _name;
+  mutable unsigned _registryGeneration = 0;
+  mutable Translatable* _prototype = nullptr;
 };
 
 // A constant object: the function of a function expression or declaration.
@@ -48,6 +59,7 @@ class ObjectAstNode : public ExprAstNode {
   explicit ObjectAstNode(Function* function);
   ~ObjectAstNode() override;
   void dump(AstDump& out, int depth) const override;
+  bool evaluate(Parser& parser, ValuePtr& out) const override;
   Function* function() const { return _function; }
 
  private:
@@ -64,6 +76,7 @@ class ObjectFactoryAstNode : public ExprAstNode {
   };
   explicit ObjectFactoryAstNode(Kind kind) : _kind(kind) {}
   void dump(AstDump& out, int depth) const override;
+  bool evaluate(Parser& parser, ValuePtr& out) const override;
   void add(std::optional<std::string> name, ExprPtr value) {
     _entries.push_back({std::move(name), std::move(value)});
   }
@@ -82,6 +95,7 @@ class MemberDerefAstNode : public ExprAstNode {
       : _object(std::move(object)), _member(std::move(member)) {}
   int getType() const override { return 1; }
   void dump(AstDump& out, int depth) const override;
+  bool evaluate(Parser& parser, ValuePtr& out) const override;
   const ExprAstNode& object() const { return *_object; }
   const ExprAstNode& member() const { return *_member; }
 
@@ -95,6 +109,7 @@ class ArrayDerefAstNode : public ExprAstNode {
  public:
   explicit ArrayDerefAstNode(ExprPtr base) : _base(std::move(base)) {}
   void dump(AstDump& out, int depth) const override;
+  bool evaluate(Parser& parser, ValuePtr& out) const override;
   void addIndex(ExprPtr index) { _indexes.push_back(std::move(index)); }
   const ExprAstNode& base() const { return *_base; }
   const std::vector<ExprPtr>& indexes() const { return _indexes; }
@@ -112,6 +127,7 @@ class FnCallAstNode : public ExprAstNode {
   FnCallAstNode(bool isNew, std::string name, ExprPtr callee)
       : _isNew(isNew), _name(std::move(name)), _callee(std::move(callee)) {}
   void dump(AstDump& out, int depth) const override;
+  bool evaluate(Parser& parser, ValuePtr& out) const override;
   void addArgument(ExprPtr arg) { _args.push_back(std::move(arg)); }
   bool isNew() const { return _isNew; }
   const std::string& name() const { return _name; }
@@ -119,6 +135,13 @@ class FnCallAstNode : public ExprAstNode {
   const std::vector<ExprPtr>& arguments() const { return _args; }
 
  private:
+  struct CallTarget;
+  class Arguments;
+  bool fallBack(Parser& parser, bool hadError, CallTarget& call) const;
+  bool dispatch(Parser& parser, CallTarget& call, Arguments& args, bool isSetCall,
+                bool missingName, ValuePtr& out) const;
+  int callMember(Parser& parser, CallTarget& call, Arguments& args, Any** result) const;
+
   bool _isNew;
   std::string _name;
   ExprPtr _callee;
@@ -132,6 +155,7 @@ class ConditionalExpressionAstNode : public ExprAstNode {
         _whenTrue(std::move(whenTrue)),
         _whenFalse(std::move(whenFalse)) {}
   void dump(AstDump& out, int depth) const override;
+  bool evaluate(Parser& parser, ValuePtr& out) const override;
   const ExprAstNode& condition() const { return *_condition; }
   const ExprAstNode& whenTrue() const { return *_whenTrue; }
   const ExprAstNode& whenFalse() const { return *_whenFalse; }
@@ -151,6 +175,10 @@ class BinaryExprAstNode : public ExprAstNode {
   const ExprAstNode& right() const { return *_right; }
   int opcode() const { return _opcode; }
 
+  // The two operator engines: both operands evaluated to values, left first.
+  bool mathOp(Parser& parser, int opcode, ValuePtr& out) const;
+  bool bitOp(Parser& parser, int opcode, ValuePtr& out) const;
+
  protected:
   // The node's dump label, e.g. "'+' additive".
   virtual std::string label() const = 0;
@@ -168,6 +196,7 @@ class BinaryExprAstNode : public ExprAstNode {
    public:                                                                     \
     Name(ExprPtr left, ExprPtr right, int opcode = Opcode)                     \
         : BinaryExprAstNode(std::move(left), std::move(right), opcode) {}      \
+    bool evaluate(Parser& parser, ValuePtr& out) const override;               \
                                                                                \
    protected:                                                                  \
     std::string label() const override;                                        \
@@ -202,6 +231,7 @@ class UnaryExprAstNode : public ExprAstNode {
   class Name : public UnaryExprAstNode {                                       \
    public:                                                                     \
     explicit Name(ExprPtr operand) : UnaryExprAstNode(std::move(operand)) {}   \
+    bool evaluate(Parser& parser, ValuePtr& out) const override;               \
                                                                                \
    protected:                                                                  \
     std::string label() const override;                                        \
@@ -219,6 +249,7 @@ class IncDecAstNode : public UnaryExprAstNode {
       : UnaryExprAstNode(std::move(operand)), _prefix(prefix), _delta(delta) {}
   bool isPrefix() const { return _prefix; }
   int delta() const { return _delta; }
+  bool evaluate(Parser& parser, ValuePtr& out) const override;
 
  protected:
   std::string label() const override;

@@ -17,6 +17,7 @@ class OutputStmt : public StmtAstNode {
  public:
   explicit OutputStmt(std::optional<std::string> text) : _text(std::move(text)) {}
   void dump(AstDump& out, int depth) const override;
+  bool run(Parser& parser) const override;
   void setExpression(ExprPtr expr) { _expr = std::move(expr); }
   const std::optional<std::string>& text() const { return _text; }
   const ExprAstNode* expression() const { return _expr.get(); }
@@ -53,6 +54,7 @@ class StmtListAstNode : public StmtAstNode {
   };
   explicit StmtListAstNode(Scope scope) : _scope(scope) {}
   void dump(AstDump& out, int depth) const override;
+  bool run(Parser& parser) const override;
   void add(StmtPtr statement, std::unique_ptr<LabelList> labels = nullptr, bool isDefault = false) {
     _entries.push_back({std::move(statement), std::move(labels), isDefault});
   }
@@ -70,6 +72,7 @@ class AssignmentStmtAstNode : public StmtAstNode {
  public:
   explicit AssignmentStmtAstNode(ExprPtr expr) : _expr(std::move(expr)) {}
   void dump(AstDump& out, int depth) const override;
+  bool run(Parser& parser) const override;
   const ExprAstNode& expression() const { return *_expr; }
 
  private:
@@ -81,6 +84,7 @@ class FlowStmtAstNode : public StmtAstNode {
  public:
   explicit FlowStmtAstNode(int kind) : _kind(kind) {}
   void dump(AstDump& out, int depth) const override;
+  bool run(Parser& parser) const override;
   int kind() const { return _kind; }
 
  private:
@@ -91,6 +95,7 @@ class ReturnStmtAstNode : public StmtAstNode {
  public:
   explicit ReturnStmtAstNode(ExprPtr expr) : _expr(std::move(expr)) {}
   void dump(AstDump& out, int depth) const override;
+  bool run(Parser& parser) const override;
   const ExprAstNode& expression() const { return *_expr; }
 
  private:
@@ -105,6 +110,7 @@ class LetOrVarAstNode : public StmtAstNode {
   LetOrVarAstNode(std::string name, ExprPtr init, Scope scope)
       : _name(std::move(name)), _init(std::move(init)), _scope(scope) {}
   void dump(AstDump& out, int depth) const override;
+  bool run(Parser& parser) const override;
   const std::string& name() const { return _name; }
   const ExprAstNode* initialValue() const { return _init.get(); }
   Scope scope() const { return _scope; }
@@ -124,6 +130,7 @@ struct StmtHelperEntry {
 class IfStmtAstNode : public StmtAstNode {
  public:
   void dump(AstDump& out, int depth) const override;
+  bool run(Parser& parser) const override;
   void add(ExprPtr condition, StmtPtr statement) {
     _branches.push_back({std::move(condition), std::move(statement)});
   }
@@ -138,6 +145,7 @@ class WhileStmtAstNode : public StmtAstNode {
   WhileStmtAstNode(ExprPtr condition, StmtPtr body)
       : _condition(std::move(condition)), _body(std::move(body)) {}
   void dump(AstDump& out, int depth) const override;
+  bool run(Parser& parser) const override;
   const ExprAstNode& condition() const { return *_condition; }
   const StmtAstNode& body() const { return *_body; }
 
@@ -154,6 +162,7 @@ class DoWhileStmtAstNode : public WhileStmtAstNode {
  public:
   using WhileStmtAstNode::WhileStmtAstNode;
   void dump(AstDump& out, int depth) const override;
+  bool run(Parser& parser) const override;
 };
 
 class ForStmtAstNode : public StmtAstNode {
@@ -164,6 +173,7 @@ class ForStmtAstNode : public StmtAstNode {
         _update(std::move(update)),
         _body(std::move(body)) {}
   void dump(AstDump& out, int depth) const override;
+  bool run(Parser& parser) const override;
   const StmtAstNode& init() const { return *_init; }
   const ExprAstNode& condition() const { return *_condition; }
   const ExprAstNode& update() const { return *_update; }
@@ -181,6 +191,7 @@ class SwitchStmtAstNode : public StmtAstNode {
   SwitchStmtAstNode(ExprPtr discriminant, std::unique_ptr<StmtListAstNode> body)
       : _discriminant(std::move(discriminant)), _body(std::move(body)) {}
   void dump(AstDump& out, int depth) const override;
+  bool run(Parser& parser) const override;
   const ExprAstNode& discriminant() const { return *_discriminant; }
   const StmtListAstNode& body() const { return *_body; }
 

@@ -7,6 +7,8 @@
 #include "core/log.h"
 #include "core/properties.h"
 #include "sel/ast_dump.h"
+#include "sel/var_set.h"
+#include "values/obj_ref.h"
 
 namespace tessary {
 
@@ -15,8 +17,10 @@ Parser::Parser(std::string sourceName, std::string_view source, int firstLine, i
     : _sourceName(std::make_shared<const std::string>(std::move(sourceName))),
       _lex(source, firstLine, firstColumn, scriptletMode),
       _maxNesting(s_getIntProperty(kMaxNestingProperty, kDefaultMaxNesting)),
-      _logLevel(_debug_sel) {
+      _logLevel(_debug_sel),
+      _maxCallDepth(s_getIntProperty(kMaxCallDepthProperty, kDefaultMaxCallDepth)) {
   if (_maxNesting < 1) _maxNesting = kDefaultMaxNesting;
+  if (_maxCallDepth < 1) _maxCallDepth = kDefaultMaxCallDepth;
 }
 
 // The window is filled by the entry point, once the mode is known: a JSON
@@ -32,7 +36,10 @@ void Parser::start(bool json) {
   _lex.nextToken(*_t3);
 }
 
-Parser::~Parser() = default;
+Parser::~Parser() {
+  releaseRef(_current);
+  releaseRef(_root);
+}
 
 bool Parser::advance() {
   // Scriptlet text is output only where a statement starts (or a list ends);

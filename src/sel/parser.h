@@ -127,6 +127,15 @@ class Parser : public TraceOutput {
   void throwError(const Error& error);
   // Discards the recorded error; the run stays failed if it was.
   void recover();
+  // Discards the recorded error when it has code, and the failure with it:
+  // for the places that tolerate a missing name (typeof, isset).
+  bool discardError(int code);
+  // Forgets the run's error and failure: for a failed attempt the evaluator
+  // retries another way.
+  void clearFailure() {
+    _runError.reset();
+    _runFailed = false;
+  }
   // Whether a run-time error is recorded.
   bool hasRunError() const { return _runError != nullptr; }
   // The error of the parse or the run as an error object, or none.
@@ -147,8 +156,8 @@ class Parser : public TraceOutput {
   // The value a switch seeks among its case labels, or none.
   const Any* soughtCase() const { return _soughtCase.get(); }
   void setSoughtCase(ValuePtr value) { _soughtCase = std::move(value); }
-  // Calls: false (and a RangeError at node) when the call depth is exhausted.
-  bool enterCall(const AstNode* node);
+  // Calls: false (and a RangeError at where) when the call depth is exhausted.
+  bool enterCall(const Location* where);
   void leaveCall() { --_callDepth; }
 
   // A property of an object: its field, else a bound member function of its

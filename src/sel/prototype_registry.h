@@ -9,6 +9,7 @@
 #define TESSARY_SEL_PROTOTYPE_REGISTRY_H_
 
 #include <atomic>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -53,6 +54,12 @@ class PrototypeRegistry {
   // Empties the registry; the built-ins come back on the next instance().
   void unregisterAll();
 
+  // The lower layers' view of the registry (installed as their hooks): a
+  // new value for the prototype of an object id (undefined without one), and
+  // the registered name of an object id.
+  static int prototypeValue(Parser* parser, int objectId, Any** out);
+  static const char* className(int objectId);
+
   // Changes with every registration: caches of "is this a prototype name"
   // compare it.
   unsigned generation() const { return _generation.load(std::memory_order_acquire); }
@@ -71,9 +78,10 @@ class PrototypeRegistry {
   void fillBuiltins();
 
   mutable std::mutex _mutex;
-  std::vector<Entry> _entries;  // oldest first; searched from the back
+  // Oldest first, searched from the back; a deque keeps entries in place, so
+  // names handed out stay valid as entries are added.
+  std::deque<Entry> _entries;
   std::atomic<unsigned> _generation{1};
-  std::once_flag _builtinsOnce;
   std::atomic<bool> _builtinsFilled{false};
 };
 

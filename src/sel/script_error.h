@@ -14,6 +14,8 @@
 
 namespace tessary {
 
+inline constexpr int OBJ_SCRIPT_ERROR_ID = 9223;
+
 class Error : public Translatable {
  public:
   enum Type : int {

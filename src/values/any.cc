@@ -560,7 +560,8 @@ int Any::getField(Parser* parser, Any** out, const char* name) const {
   *out = nullptr;
   if (_encoded) return kErrTypeMismatch;
   if (_type == kAnyNull || _type == kAnyUndefined) return kErrReadOfUndefined;
-  if (_type == kAnyString && name != nullptr && std::strcmp(name, "length") == 0) {
+  if ((_type == kAnyString || _type == kAnyChar) && name != nullptr &&
+      std::strcmp(name, "length") == 0) {
     *out = new Any(static_cast<int>(_v.s != nullptr ? std::strlen(_v.s) : 0));
     return 0;
   }

@@ -1,0 +1,198 @@
+// Evaluation of calls: new, plain calls, member calls and their fallbacks.
+#include <cstdlib>
+#include <cstring>
+
+#include "core/error_codes.h"
+#include "sel/assignable.h"
+#include "sel/ast_expr.h"
+#include "sel/eval_util.h"
+#include "sel/name_resolution.h"
+#include "sel/prototype_registry.h"
+#include "values/obj_ref.h"
+
+namespace tessary {
+namespace {
+
+// The isset/isDefined native function; the evaluator answers its calls.
+constexpr int kIsSetFunctionId = 9831;
+
+bool isNullTarget(Translatable* target) {
+  auto* plain = dynamic_cast<Any*>(target);
+  return plain != nullptr && !plain->isEncoded() && plain->getType() == kAnyNull;
+}
+
+}  // namespace
+
+// The evaluated arguments, as the NULL-terminated array callees take.
+class FnCallAstNode::Arguments {
+ public:
+  Arguments() = default;
+  Arguments(const Arguments&) = delete;
+  Arguments& operator=(const Arguments&) = delete;
+  ~Arguments() {
+    for (Any* value : _values) releaseRef(value);
+  }
+
+  void add(ValuePtr value) { _values.push_back(value.release()); }
+  Any** array() {
+    if (_values.empty() || _values.back() != nullptr) _values.push_back(nullptr);
+    return _values.data();
+  }
+  size_t size() const { return _values.empty() || _values.back() != nullptr ? _values.size() : _values.size() - 1; }
+  bool anyUndefined() const {
+    for (const Any* value : _values) {
+      if (value != nullptr && !value->isEncoded() && value->getType() == kAnyUndefined) return true;
+    }
+    return false;
+  }
+
+ private:
+  std::vector<Any*> _values;
+};
+
+// What a call runs on: an object or a plain value (held for the call), and
+// the member name, if any.
+struct FnCallAstNode::CallTarget {
+  ObjRef holder;                // keeps the target alive for the call
+  Translatable* target = nullptr;
+  std::string member;           // empty: call the target itself
+  bool hasMember = false;
+
+  void setValue(ValuePtr value) {
+    if (Translatable* object = objectOf(*value)) {
+      holder.set(object);
+      target = object;
+    } else {
+      Any* plain = value.release();
+      holder.set(plain);
+      target = plain;
+    }
+  }
+};
+
+bool FnCallAstNode::evaluate(Parser& parser, ValuePtr& out) const {
+  CallTarget call;
+  bool isSetCall = false;
+  if (_isNew) {
+    // T stays none: the prototype named by the call constructs the object.
+  } else {
+    bool hadError = parser.hasRunError();
+    ValuePtr callee;
+    if (_callee->evaluate(parser, callee)) {
+      if (Assignable* place = Assignable::fromValue(callee.get())) {
+        Any* read = nullptr;
+        int code = place->get(parser, &read);
+        if (code != 0) {
+          // f(x) with no variable f, a.m(x) with no field m: a member call.
+          if (place->object() == nullptr || place->memberName() == nullptr) {
+            parser.throwErrorCode(this, Error::kEvalError, code);
+            return false;
+          }
+          call.holder.set(place->object());
+          call.target = place->object();
+          call.member = *place->memberName();
+          call.hasMember = true;
+        } else {
+          call.setValue(ValuePtr(read));
+        }
+      } else if (!callee->isEncoded() && callee->getType() == kAnyNull) {
+        parser.throwErrorCode(this, Error::kEvalError, kErrCallOnNull);
+        return false;
+      } else {
+        call.setValue(std::move(callee));
+      }
+      if (!call.hasMember && !_name.empty()) {
+        call.member = _name;
+        call.hasMember = true;
+      }
+    } else if (!fallBack(parser, hadError, call)) {
+      return false;
+    }
+    isSetCall = !call.hasMember && call.target != nullptr &&
+                call.target->getObjectID() == kIsSetFunctionId;
+  }
+
+  Arguments args;
+  bool missingName = false;
+  for (const ExprPtr& arg : _args) {
+    bool hadError = parser.hasRunError();
+    ValuePtr value;
+    if (!arg->evaluateToValue(parser, value)) {
+      if (!isSetCall || !discardMissingNameError(parser, hadError)) return false;
+      missingName = true;
+      continue;
+    }
+    args.add(std::move(value));
+  }
+  return dispatch(parser, call, args, isSetCall, missingName, out);
+}
+
+// The callee failed: x.name where x is a literal or a name is retried as a
+// member call on x's value ("abc".m(), or a member that is no field).
+bool FnCallAstNode::fallBack(Parser& parser, bool hadError, CallTarget& call) const {
+  const auto* member = dynamic_cast<const MemberDerefAstNode*>(_callee.get());
+  if (member == nullptr || member->object().getType() != 2 || !member->member().isIdentifier())
+    return false;
+  if (!hadError) parser.clearFailure();
+  ValuePtr base;
+  if (!member->object().evaluate(parser, base)) return false;
+  if (Assignable* place = Assignable::fromValue(base.get())) {
+    Any* read = nullptr;
+    int code = place->get(parser, &read);
+    ValuePtr value(read);
+    if (code != 0 || isNullish(*value)) {
+      parser.throwErrorCode(this, Error::kSyntaxError, kErrPrototypeExpected);
+      return false;
+    }
+    base = std::move(value);
+  }
+  call.setValue(std::move(base));
+  call.member = static_cast<const IdentAstNode&>(member->member()).name();
+  call.hasMember = true;
+  return true;
+}
+
+bool FnCallAstNode::dispatch(Parser& parser, CallTarget& call, Arguments& args, bool isSetCall,
+                             bool missingName, ValuePtr& out) const {
+  Any* result = nullptr;
+  int code = 0;
+  if (_isNew) {
+    code = PrototypeRegistry::instance().constructObject(&parser, &result, _name, args.array());
+  } else if (isSetCall) {
+    result = new Any(!missingName && !args.anyUndefined());
+  } else if (call.target == nullptr || isNullTarget(call.target)) {
+    code = kErrCallOnNull;
+  } else if (call.hasMember) {
+    code = callMember(parser, call, args, &result);
+  } else {
+    code = call.target->call(&parser, location(), args.array(), &result);
+  }
+  if (code != 0) {
+    releaseRef(result);
+    parser.throwErrorCode(this, Error::kEvalError, code);
+    return false;
+  }
+  out.reset(result != nullptr ? result : Any::createUndefined());
+  return true;
+}
+
+int FnCallAstNode::callMember(Parser& parser, CallTarget& call, Arguments& args,
+                              Any** result) const {
+  Translatable* target = call.target;
+  if (!target->isPrototype() && args.size() == 0 && call.member == "toString") {
+    // A text is its own text; anything else gives its text form.
+    auto* plain = dynamic_cast<Any*>(target);
+    if (plain != nullptr && isTextValue(*plain)) {
+      *result = new Any(textOf(*plain));
+      return 0;
+    }
+    char* text = target->toString(&parser);
+    *result = text != nullptr ? Any::buildFromString(text) : new Any();
+    return 0;
+  }
+  Translatable* prototype = prototypeOf(target);
+  if (prototype == nullptr) return kErrCallOnNull;
+  return prototype->callMemberFn(&parser, result, target, call.member.c_str(), args.array());
+}
+
+}  // namespace tessary

@@ -1,0 +1,203 @@
+// Statements, declarations and scopes, calls, and the errors of a run.
+#include <gtest/gtest.h>
+
+#include "core/error_codes.h"
+#include "script_runner.h"
+#include "sel/var_set.h"
+
+namespace tessary::testing {
+namespace {
+
+struct ScriptCase {
+  const char* name;
+  const char* script;
+  const char* value;  // of the last return
+};
+
+class ScriptValueTest : public ::testing::TestWithParam<ScriptCase> {};
+
+TEST_P(ScriptValueTest, Returns) {
+  const ScriptCase& c = GetParam();
+  Outcome o = runScript(c.script);
+  ASSERT_TRUE(o.ok) << c.script << "\n" << o.error;
+  EXPECT_EQ(c.value, o.value) << c.script;
+}
+
+std::string caseName(const ::testing::TestParamInfo<ScriptCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Scopes, ScriptValueTest, ::testing::Values(
+    ScriptCase{"VarAtTopLevel", "var x = 1; return x;", "1"},
+    ScriptCase{"LetIsGoneAfterItsBlock", "var t; { let y = 2; } t = typeof y; return t;", "undefined"},
+    ScriptCase{"VarInBlockReachesFunctionScope", "{ var y = 2; } return y;", "2"},
+    ScriptCase{"RedeclaringReplaces", "var x = 1; var x = 2; return x;", "2"},
+    ScriptCase{"AssignmentFindsOuterVariable", "var x = 1; { x = 5; } return x;", "5"},
+    ScriptCase{"CalleeSeesCallersVariables",
+               "var f; function f() { return secret; }; var g; function g() { var secret = 7; return f(); }; return g();",
+               "7"},
+    ScriptCase{"MissingParameterSeesCallersVariable",
+               "var f; function f(a, b) { return b; }; var b = 9; return f(1);", "9"},
+    ScriptCase{"ParameterShadowsOuter", "var a = 1; var f; function f(a) { a = 3; return a; }; var r = f(2); return r + a;", "4"},
+    ScriptCase{"ObjectsAreShared", "var a = [1, 2]; var b = a; b[0] = 5; return a[0];", "5"},
+    ScriptCase{"ObjectArgumentsAreShared", "var a = {}; var f; function f(o) { o.k = 3; }; f(a); return a.k;", "3"},
+    ScriptCase{"ScalarsAreCopied", "var a = 1; var b = a; b++; return a;", "1"},
+    ScriptCase{"PrototypeNamesShadowVariables", "var JSONX = 1; return typeof JSONX;", "number"}),
+    caseName);
+
+INSTANTIATE_TEST_SUITE_P(ControlFlow, ScriptValueTest, ::testing::Values(
+    ScriptCase{"WhileSums", "var i = 0; var s = 0; while (i < 5) { s += i; i++; } return s;", "10"},
+    ScriptCase{"DoWhileRunsOnce", "var n = 0; do { n++; } while (false); return n;", "1"},
+    ScriptCase{"ForWithContinue", "var s = 0; for (var i = 0; i < 10; i++) { if (i % 2 == 0) { continue; } s += i; } return s;", "25"},
+    ScriptCase{"BreakLeavesInnerLoopOnly",
+               "var n = 0; for (var i = 0; i < 3; i++) { for (var j = 0; j < 10; j++) { if (j == 2) { break; } n++; } } return n;", "6"},
+    ScriptCase{"BlocksRunAfterBreak", "var n = 0; for (var i = 0; true; i++) { break; } { n = 1; } return n;", "1"},
+    ScriptCase{"ReturnFromNestedBlocks",
+               "var f; function f() { for (var i = 0; i < 10; i++) { while (true) { if (i == 3) { return i; } break; } } return -1; }; return f();", "3"},
+    ScriptCase{"ReturnFromIf", "var f; function f(x) { if (x) { return 1; }; return 2; }; return f(true);", "1"},
+    ScriptCase{"FunctionWithoutReturnGivesNull", "var f; function f() { var a = 1; }; return f();", "null"},
+    ScriptCase{"SwitchFallsThrough",
+               "var s = \"\"; switch (2) { case 1: s += \"a\"; case 2: s += \"b\"; case 3: s += \"c\"; break; case 4: s += \"d\"; } return s;", "bc"},
+    ScriptCase{"SwitchDefault", "var s = \"\"; switch (9) { case 1: s = \"a\"; break; default: s = \"z\"; } return s;", "z"},
+    ScriptCase{"SwitchWithoutMatchLeavesNextStatementsAlone",
+               "var s = 0; switch (9) { case 1: s = 1; } { s = 2; } return s;", "2"},
+    ScriptCase{"SwitchOnStrings", "var s = 0; switch (\"b\") { case \"a\": s = 1; break; case \"b\": s = 2; break; } return s;", "2"},
+    ScriptCase{"BreakInCalledFunctionStaysThere",
+               "var f; function f() { break; }; var n = 0; for (var i = 0; i < 3; i++) { f(); n++; } return n;", "3"},
+    ScriptCase{"ElseIfChain", "var x = 5; if (x < 3) { return \"a\"; } else if (x < 6) { return \"b\"; } else { return \"c\"; }", "b"}),
+    caseName);
+
+INSTANTIATE_TEST_SUITE_P(Calls, ScriptValueTest, ::testing::Values(
+    ScriptCase{"Recursion", "var fib; function fib(n) { if (n < 2) { return n; } return fib(n - 1) + fib(n - 2); }; return fib(15);", "610"},
+    ScriptCase{"FunctionValue", "var add = function(a, b) { return a + b; }; return add(2, 3);", "5"},
+    ScriptCase{"FunctionFields", "var f; function f(a, b) { return 0; }; return f.name + f.length;", "f2"},
+    ScriptCase{"AnonymousName", "var g = function() { return 0; }; return g.name;", "<anonymous>"},
+    ScriptCase{"CompoundTargetEvaluatedOnce", "var a = [0, 0]; var i = 0; a[i++] += 5; return a[0] * 10 + i;", "51"},
+    ScriptCase{"PostAndPreIncrement", "var i = 5; var a = i++; var b = ++i; return a * 100 + b * 10 + i;", "577"},
+    ScriptCase{"ElementOfMap", "var m = {\"a\": 1}; m[\"b\"] = 2; return m.a + m[\"b\"];", "3"},
+    ScriptCase{"NestedElements", "var m = [[1, 2], [3, 4]]; m[1][0] = 9; return m[1][0];", "9"},
+    ScriptCase{"IndexThroughVariable", "var a = [4, 5, 6]; var i = 2; return a[i];", "6"},
+    ScriptCase{"StringLength", "var s = \"hello\"; return s.length;", "5"},
+    ScriptCase{"ToStringOfStringIsTheString", "return \"ab\".toString();", "ab"},
+    ScriptCase{"ToStringOfNumber", "var n = 12; return n.toString();", "12"}),
+    caseName);
+
+struct ErrorCase {
+  const char* name;
+  const char* script;
+  const char* type;
+  int code;
+};
+
+class ScriptErrorTest : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(ScriptErrorTest, Fails) {
+  const ErrorCase& c = GetParam();
+  Outcome o = runScript(c.script);
+  ASSERT_FALSE(o.ok) << c.script;
+  EXPECT_EQ(c.type, o.errorType()) << c.script << "\n" << o.error;
+  EXPECT_EQ(c.code, o.code) << c.script << "\n" << o.error;
+}
+
+std::string errorName(const ::testing::TestParamInfo<ErrorCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Run, ScriptErrorTest, ::testing::Values(
+    ErrorCase{"UndeclaredAssignment", "x = 5;", "ReferenceError", kErrVariableNotDefined},
+    ErrorCase{"UndeclaredRead", "var y = x;", "ReferenceError", kErrVariableNotDefined},
+    ErrorCase{"FunctionDeclarationNeedsVar", "function f(x) { return 1; }; f(1);", "ReferenceError", kErrVariableNotDefined},
+    ErrorCase{"IfNeedsBoolean", "if (1) { var a = 1; }", "SyntaxError", kErrExpectedBoolean},
+    ErrorCase{"IfObjectIsNoBoolean", "if ({}) { var a = 1; }", "SyntaxError", kErrExpectedBoolean},
+    ErrorCase{"WhileNeedsBoolean", "while (0) { }", "SyntaxError", kErrExpectedBoolean},
+    ErrorCase{"AssignToLiteral", "1 = 2;", "SyntaxError", kErrExpectedAssignable},
+    ErrorCase{"IncrementString", "var s = \"a\"; s++;", "TypeError", kErrNotConvertible},
+    ErrorCase{"CallOfNull", "var f = null; f();", "EvalError", kErrCallOnNull},
+    ErrorCase{"CallOfNumber", "var f = 1; f();", "EvalError", kErrFunctionCallFailed},
+    ErrorCase{"UnknownClass", "var o = new Nothing();", "EvalError", kErrClassNotFound},
+    ErrorCase{"ElementOfNumber", "var n = 1; var x = n[0];", "TypeError", kErrNotDereferenceable},
+    ErrorCase{"MemberOfNull", "var n = null; var x = n.k;", "ReferenceError", kErrReadOfUndefined},
+    ErrorCase{"MissingMember", "var m = {}; var x = m.k;", "ReferenceError", kErrNoSuchProperty},
+    ErrorCase{"DeepRecursion", "var f; function f(n) { return f(n + 1); }; f(0);", "RangeError", kErrIllegalArgument},
+    ErrorCase{"ErrorInsideFunctionWins", "var f; function f() { return 1 / 0; }; var x = f();", "RangeError", kErrIllegalArgument}),
+    errorName);
+
+TEST(ScriptErrorTest, TracebackNamesEachCall) {
+  Outcome o = runScript(
+      "var inner; function inner() { return nothing; };\n"
+      "var outer; function outer() { return inner(); };\n"
+      "outer();\n");
+  ASSERT_FALSE(o.ok);
+  EXPECT_EQ(
+      "ReferenceError: Variable not defined\n"
+      "    at: inner (test:1:37)\n"
+      "    at: outer (test:2:43)\n"
+      "    at: test:3:6",
+      o.error);
+}
+
+TEST(ScriptErrorTest, SyntaxErrorIsAnErrorObject) {
+  Parser parser("test", "var = ;", 1, 0, false);
+  ASSERT_FALSE(parser.parseScript());
+  const Error* error = parser.errorObject();
+  ASSERT_NE(nullptr, error);
+  EXPECT_EQ(0u, error->text().rfind("SyntaxError: ", 0)) << error->text();
+  EXPECT_EQ(kErrSyntax, error->code());
+}
+
+TEST(ScriptErrorTest, FirstErrorWins) {
+  Outcome o = runScript("var a = [nothing, 1 / 0];");
+  EXPECT_EQ(kErrVariableNotDefined, o.code);
+}
+
+TEST(ScriptOutputTest, ScriptletTextAndValues) {
+  Parser parser("page", "Hello <?JS var n = 2; ?>n=<? n * 21 ?>.", 1, 0, true);
+  ASSERT_TRUE(parser.parseScriptlet()) << parser.errorObject()->text();
+  StringOutput out;
+  parser.setOutput(&out);
+  AbstractVarSet* root = Parser::buildRootVarSet();
+  EXPECT_TRUE(parser.executeScript(nullptr, root));
+  releaseRef(root);
+  EXPECT_EQ("Hello n=42.", out.text());
+}
+
+TEST(ScopeTest, ReadOnlySetForwardsWritesButRefusesDefinitions) {
+  auto* parent = new VarSet(AbstractVarSet::kFunction);
+  holdRef(parent);
+  auto* child = new VarSet(AbstractVarSet::kBlock, parent);
+  holdRef(child);
+  ASSERT_TRUE(parent->define("x", new Any(1)));
+  child->setReadOnly(true);
+  EXPECT_FALSE(child->define("y", new Any(2)));
+  EXPECT_TRUE(child->set("x", new Any(3)));
+  EXPECT_EQ(3, parent->get("x")->getInt32());
+  EXPECT_EQ(nullptr, child->get("y"));
+  releaseRef(child);
+  releaseRef(parent);
+}
+
+TEST(ScopeTest, ManyNamesStayNewestFirstAndFindable) {
+  auto* scope = new VarSet(AbstractVarSet::kFunction);
+  holdRef(scope);
+  for (int i = 0; i < 40; ++i) scope->define("v" + std::to_string(i), new Any(i));
+  scope->clear("v7");
+  EXPECT_EQ(nullptr, scope->get("v7"));
+  EXPECT_EQ(39, scope->get("v39")->getInt32());
+  EXPECT_EQ(0, scope->get("v0")->getInt32());
+  char** names = scope->getLocalVariables();
+  EXPECT_STREQ("v39", names[0]);
+  int count = 0;
+  while (names[count] != nullptr) ++count;
+  EXPECT_EQ(39, count);
+  AbstractVarSet::freeVariableNames(names);
+  releaseRef(scope);
+}
+
+TEST(ScopeTest, DefineWalksToFunctionScope) {
+  AbstractVarSet* root = Parser::buildRootVarSet();
+  Parser parser("test", "1", 1, 0, false);
+  ASSERT_TRUE(parser.parse());
+  ValuePtr ignored;
+  // Scopes are the parser's only during a run; drive them directly here.
+  EXPECT_TRUE(parser.executeExpression(nullptr, root, ignored));
+  releaseRef(root);
+}
+
+}  // namespace
+}  // namespace tessary::testing

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "sel/member_args.h"
 #include "sel/parser.h"
@@ -28,8 +30,11 @@ int EvalFunction::call(Parser* parser, const Location* location, Any** args, Any
   const char* text = textOf(argAt(args, 0));
   if (text == nullptr) return kErrIllegalArgument;
   if (t_evalDepth >= kMaxDepth) {
-    parser->throwErrorCode(nullptr, Error::kRangeError, kErrNoResource);
-    return kErrNoResource;
+    std::vector<Location> traceback = parser->getTraceback(nullptr);
+    if (location != nullptr) traceback.front() = *location;
+    parser->throwError(Error(Error::kRangeError, kErrIllegalArgument,
+                             "Maximum eval nesting exceeded", std::move(traceback)));
+    return kErrIllegalArgument;
   }
   EvalDepth depth;
   int line = location != nullptr ? location->line() : 1;

@@ -90,7 +90,7 @@ AnyArray* arrayOf(const Any* v) {
 
 Any* newString(std::string_view text) {
   char* copy = static_cast<char*>(std::malloc(text.size() + 1));
-  std::memcpy(copy, text.data(), text.size());
+  if (!text.empty()) std::memcpy(copy, text.data(), text.size());
   copy[text.size()] = '\0';
   return Any::buildFromString(copy);
 }

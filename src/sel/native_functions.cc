@@ -28,7 +28,7 @@ class EvalDepth {
 int EvalFunction::call(Parser* parser, const Location* location, Any** args, Any** out) {
   *out = nullptr;
   const char* text = textOf(argAt(args, 0));
-  if (text == nullptr) return kErrIllegalArgument;
+  if (text == nullptr || parser == nullptr) return kErrIllegalArgument;
   if (t_evalDepth >= kMaxDepth) {
     std::vector<Location> traceback = parser->getTraceback(nullptr);
     if (location != nullptr) traceback.front() = *location;

@@ -5,9 +5,11 @@
 
 #include "builtins_test_util.h"
 #include "core/error_codes.h"
+#include "core/log.h"
 #include "script_runner.h"
 #include "sel/audit_log_entry_prototype.h"
 #include "sel/prototype_registry.h"
+#include "support/scratch_dir.h"
 
 namespace tessary::testing {
 namespace {
@@ -197,12 +199,21 @@ TEST(BuiltinFindInTest, ArgumentErrors) {
 
 TEST(BuiltinConsoleTest, PrintsToScriptOutput) {
   Outcome o = runScript(
-      "console.print('a'); console.println(1); console.echo('%s%n'); console.println([1, 'x']);"
-      "console.log('%s %n %x');");
+      "console.print('a'); console.println(1); console.echo('%s%n'); console.println([1, 'x']);");
   ASSERT_TRUE(o.ok) << o.error;
   EXPECT_EQ(o.output, "a1\n%s%n[ 1, \"x\" ]\n");
   o = runScript("console.print();");
   EXPECT_EQ(o.code, kErrIllegalArgument);
+}
+
+TEST(BuiltinConsoleTest, LogWritesTheTextAsData) {
+  ScratchDir scratch("builtins");
+  std::string logFile = (scratch / "log").string();
+  ASSERT_EQ(setLog(logFile.c_str()), 0);
+  Outcome o = runScript("console.log('100% %s %n done');");
+  setLog(nullptr);
+  ASSERT_TRUE(o.ok) << o.error;
+  EXPECT_NE(ScratchDir::read(logFile).find("100% %s %n done"), std::string::npos);
 }
 
 TEST(BuiltinConsoleTest, NoOutputStreamIsNoError) {

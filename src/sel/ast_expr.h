@@ -21,6 +21,8 @@ class LiteralAstNode : public ExprAstNode {
   LiteralAstNode(Token::Type kind, const Any& value) : _kind(kind), _value(value) {}
   int getType() const override { return 2; }
   void dump(AstDump& out, int depth) const override;
+  const Any* peekValue(Parser& parser, ValuePtr& holder) const override;
+  bool isPure() const override { return true; }
   bool evaluate(Parser& parser, ValuePtr& out) const override;
   bool evaluateToValue(Parser& parser, ValuePtr& out) const override;
   Token::Type kind() const { return _kind; }
@@ -40,13 +42,17 @@ class IdentAstNode : public ExprAstNode {
   bool evaluate(Parser& parser, ValuePtr& out) const override;
   // Reads the name without building a place for it.
   bool evaluateToValue(Parser& parser, ValuePtr& out) const override;
+  const Any* peekValue(Parser& parser, ValuePtr& holder) const override;
+  bool isPure() const override { return true; }
+  // The variable's own value when the name is no prototype's, or none.
+  Any* variableSlot(Parser& parser) const;
   const std::string& name() const { return _name; }
 
- private:
   // The prototype registered under the name, or none; remembered until the
   // registry changes, so most names cost one compare.
   Translatable* prototype() const;
 
+ private:
   std::string _name;
   mutable unsigned _registryGeneration = 0;
   mutable Translatable* _prototype = nullptr;
@@ -137,6 +143,7 @@ class FnCallAstNode : public ExprAstNode {
  private:
   struct CallTarget;
   class Arguments;
+  void calleeByName(Parser& parser, CallTarget& call) const;
   bool fallBack(Parser& parser, bool hadError, CallTarget& call) const;
   bool dispatch(Parser& parser, CallTarget& call, Arguments& args, bool isSetCall,
                 bool missingName, ValuePtr& out) const;
@@ -189,6 +196,24 @@ class BinaryExprAstNode : public ExprAstNode {
   int _opcode;
 };
 
+// t = v, or with the opcode of an arithmetic operator, t op= v.
+class AssignmentExprAstNode : public BinaryExprAstNode {
+ public:
+  AssignmentExprAstNode(ExprPtr left, ExprPtr right, int opcode = OP_ASSIGN)
+      : BinaryExprAstNode(std::move(left), std::move(right), opcode) {}
+  bool evaluate(Parser& parser, ValuePtr& out) const override;
+  bool evaluateForEffect(Parser& parser) const override;
+
+ protected:
+  std::string label() const override;
+
+ private:
+  // The assignment proper; out, when given, receives a copy of the value.
+  bool assign(Parser& parser, ValuePtr* out) const;
+  // t = v and t op= v where t names a variable, without building a place.
+  bool assignVariable(Parser& parser, ValuePtr* out, bool& ok) const;
+};
+
 // The binary node classes; each is its own type so that the evaluator can
 // give each its own evaluate.
 #define TESSARY_SEL_BINARY_NODE(Name, Opcode)                                  \
@@ -197,11 +222,11 @@ class BinaryExprAstNode : public ExprAstNode {
     Name(ExprPtr left, ExprPtr right, int opcode = Opcode)                     \
         : BinaryExprAstNode(std::move(left), std::move(right), opcode) {}      \
     bool evaluate(Parser& parser, ValuePtr& out) const override;               \
+    bool isPure() const override { return left().isPure() && right().isPure(); } \
                                                                                \
    protected:                                                                  \
     std::string label() const override;                                        \
   };
-TESSARY_SEL_BINARY_NODE(AssignmentExprAstNode, OP_ASSIGN)
 TESSARY_SEL_BINARY_NODE(LogicalOrAstNode, OP_LOGICAL_OR)
 TESSARY_SEL_BINARY_NODE(LogicalAndAstNode, OP_LOGICAL_AND)
 TESSARY_SEL_BINARY_NODE(BitwiseOrAstNode, OP_BITWISE_OR)
@@ -250,6 +275,14 @@ class IncDecAstNode : public UnaryExprAstNode {
   bool isPrefix() const { return _prefix; }
   int delta() const { return _delta; }
   bool evaluate(Parser& parser, ValuePtr& out) const override;
+  bool evaluateForEffect(Parser& parser) const override;
+
+ private:
+  // A numeric variable updated where it is stored; false when the fast way
+  // does not apply (the caller then takes the general one).
+  bool updateInPlace(Parser& parser, ValuePtr* out, bool& ok) const;
+
+ public:
 
  protected:
   std::string label() const override;

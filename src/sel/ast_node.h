@@ -81,6 +81,16 @@ class ExprAstNode : public AstNode {
   // Evaluates and dereferences: a reference to an assignable is read (a
   // failing read is a ReferenceError), anything else is returned as it is.
   virtual bool evaluateToValue(Parser& parser, ValuePtr& out) const;
+  // Evaluates for the side effects alone (an expression statement, a loop's
+  // update): no result value is made.
+  virtual bool evaluateForEffect(Parser& parser) const;
+  // The dereferenced value without a copy where it can be read in place (a
+  // literal, a variable): valid until holder goes or anything else runs.
+  // Otherwise the value is evaluated into holder. None on failure.
+  virtual const Any* peekValue(Parser& parser, ValuePtr& holder) const;
+  // Evaluating changes nothing (names and literals): an operand beside it
+  // may be read in place.
+  virtual bool isPure() const { return false; }
 };
 
 class OutputStmt;
@@ -92,6 +102,9 @@ class StmtAstNode : public AstNode {
 
   // Runs the prefix output, then the statement. False when it failed.
   bool execute(Parser& parser) const;
+  // The statement declares a block-scoped variable (let) in the scope it
+  // runs in: only then does a block need a scope of its own.
+  virtual bool declaresLet() const { return false; }
 
   // Scriptlet text (and expression) written before the statement runs.
   const OutputStmt* prefixOutput() const { return _prefix.get(); }

@@ -60,11 +60,14 @@ class StmtListAstNode : public StmtAstNode {
   }
   Scope scope() const { return _scope; }
   void setScope(Scope scope) { _scope = scope; }
+  // One of the entries declares a let in the list's scope.
+  bool entriesDeclareLet() const;
   const std::vector<Entry>& entries() const { return _entries; }
 
  private:
   Scope _scope;
   std::vector<Entry> _entries;
+  mutable int _declaresLet = -1;  // worked out on first run
 };
 
 // An expression statement (not only assignments).
@@ -114,6 +117,7 @@ class LetOrVarAstNode : public StmtAstNode {
   const std::string& name() const { return _name; }
   const ExprAstNode* initialValue() const { return _init.get(); }
   Scope scope() const { return _scope; }
+  bool declaresLet() const override { return _scope == kLet; }
 
  private:
   std::string _name;

@@ -8,6 +8,7 @@
 #include "sel/eval_util.h"
 #include "sel/name_resolution.h"
 #include "sel/prototype_registry.h"
+#include "sel/var_set.h"
 #include "values/obj_ref.h"
 
 namespace tessary {
@@ -24,30 +25,51 @@ bool isNullTarget(Translatable* target) {
 }  // namespace
 
 // The evaluated arguments, as the NULL-terminated array callees take.
+// Most calls have a few arguments: they stay in the object itself.
 class FnCallAstNode::Arguments {
  public:
   Arguments() = default;
   Arguments(const Arguments&) = delete;
   Arguments& operator=(const Arguments&) = delete;
   ~Arguments() {
-    for (Any* value : _values) releaseRef(value);
+    for (size_t i = 0; i < _size; ++i) releaseRef(data()[i]);
   }
 
-  void add(ValuePtr value) { _values.push_back(value.release()); }
-  Any** array() {
-    if (_values.empty() || _values.back() != nullptr) _values.push_back(nullptr);
-    return _values.data();
+  void add(ValuePtr value) {
+    if (_size < kInline - 1) {
+      _inline[_size] = value.release();
+    } else {
+      if (_size == kInline - 1) _more.assign(_inline, _inline + _size);
+      _more.push_back(value.release());
+    }
+    ++_size;
   }
-  size_t size() const { return _values.empty() || _values.back() != nullptr ? _values.size() : _values.size() - 1; }
+  // NULL-terminated.
+  Any** array() {
+    if (_size < kInline) {
+      _inline[_size] = nullptr;
+      return _inline;
+    }
+    _more.resize(_size);
+    _more.push_back(nullptr);
+    return _more.data();
+  }
+  size_t size() const { return _size; }
   bool anyUndefined() const {
-    for (const Any* value : _values) {
+    for (size_t i = 0; i < _size; ++i) {
+      const Any* value = data()[i];
       if (value != nullptr && !value->isEncoded() && value->getType() == kAnyUndefined) return true;
     }
     return false;
   }
 
  private:
-  std::vector<Any*> _values;
+  static constexpr size_t kInline = 8;
+  Any* const* data() const { return _size < kInline ? _inline : _more.data(); }
+
+  Any* _inline[kInline];
+  std::vector<Any*> _more;
+  size_t _size = 0;
 };
 
 // What a call runs on: an object or a plain value (held for the call), and
@@ -78,7 +100,9 @@ bool FnCallAstNode::evaluate(Parser& parser, ValuePtr& out) const {
   } else {
     bool hadError = parser.hasRunError();
     ValuePtr callee;
-    if (_callee->evaluate(parser, callee)) {
+    if (_callee->isIdentifier()) {
+      calleeByName(parser, call);
+    } else if (_callee->evaluate(parser, callee)) {
       if (Assignable* place = Assignable::fromValue(callee.get())) {
         Any* read = nullptr;
         int code = place->get(parser, &read);
@@ -125,6 +149,35 @@ bool FnCallAstNode::evaluate(Parser& parser, ValuePtr& out) const {
     args.add(std::move(value));
   }
   return dispatch(parser, call, args, isSetCall, missingName, out);
+}
+
+// f(args): the function a name holds, read in place; a name that holds
+// nothing becomes a member call on the scope.
+void FnCallAstNode::calleeByName(Parser& parser, CallTarget& call) const {
+  const auto& ident = static_cast<const IdentAstNode&>(*_callee);
+  if (Translatable* prototype = ident.prototype()) {
+    call.holder.set(prototype);
+    call.target = prototype;
+  } else if (Any* slot = ident.variableSlot(parser); slot != nullptr && objectOf(*slot) != nullptr) {
+    Translatable* object = objectOf(*slot);
+    call.holder.set(object);
+    call.target = object;
+  } else {
+    AbstractVarSet* scope = parser.getCurrentScope();
+    Any* read = nullptr;
+    if (resolveName(parser, scope, ident.name().c_str(), &read, 0) == 0) {
+      call.setValue(ValuePtr(read));
+    } else {
+      call.holder.set(scope);
+      call.target = scope;
+      call.member = ident.name();
+      call.hasMember = true;
+    }
+  }
+  if (!call.hasMember && !_name.empty()) {
+    call.member = _name;
+    call.hasMember = true;
+  }
 }
 
 // The callee failed: x.name where x is a literal or a name is retried as a

@@ -42,16 +42,18 @@ void asReference(ValuePtr& value) {
 
 // ---- Shared helpers ----
 
-void appendOutputText(std::string& out, Parser& parser, Any& value) {
+void appendOutputText(std::string& out, Parser& parser, const Any& value) {
   if (!appendConcatText(out, parser, value)) out += "(null)";
 }
 
-bool appendConcatText(std::string& out, Parser& parser, Any& value) {
+bool appendConcatText(std::string& out, Parser& parser, const Any& value) {
   if (isTextValue(value)) {
     out += textOf(value);
     return true;
   }
-  char* text = value.toString(&parser);
+  // A text form changes nothing the value means (a foreign value may be
+  // decoded on the way).
+  char* text = const_cast<Any&>(value).toString(&parser);
   if (text == nullptr) return false;
   out += text;
   std::free(text);
@@ -107,6 +109,15 @@ int resolveName(Parser& parser, AbstractVarSet* scope, const char* name, Any** o
 
 // ---- Every expression ----
 
+bool ExprAstNode::evaluateForEffect(Parser& parser) const {
+  ValuePtr discarded;
+  return evaluate(parser, discarded);
+}
+
+const Any* ExprAstNode::peekValue(Parser& parser, ValuePtr& holder) const {
+  return evaluateToValue(parser, holder) ? holder.get() : nullptr;
+}
+
 bool ExprAstNode::evaluateToValue(Parser& parser, ValuePtr& out) const {
   ValuePtr value;
   if (!evaluate(parser, value)) return false;
@@ -133,6 +144,13 @@ bool LiteralAstNode::evaluateToValue(Parser& parser, ValuePtr& out) const {
   return evaluate(parser, out);
 }
 
+const Any* LiteralAstNode::peekValue(Parser& parser, ValuePtr& holder) const {
+  const bool plain = _kind != Token::kLiteralUndefined && _kind != Token::kLiteralNull &&
+                     !_value.isEncoded() && _value.getType() <= kAnyUndefined &&
+                     _value.getType() != kAnyReference;
+  return plain ? &_value : ExprAstNode::peekValue(parser, holder);
+}
+
 Translatable* IdentAstNode::prototype() const {
   const PrototypeRegistry& registry = PrototypeRegistry::instance();
   unsigned generation = registry.generation();
@@ -146,6 +164,17 @@ Translatable* IdentAstNode::prototype() const {
 bool IdentAstNode::evaluate(Parser& parser, ValuePtr& out) const {
   out.reset(newAssignableValue(new MemberAssignable(parser.getCurrentScope(), _name)));
   return true;
+}
+
+Any* IdentAstNode::variableSlot(Parser& parser) const {
+  if (prototype() != nullptr) return nullptr;
+  return parser.getCurrentScope()->findValue(_name);
+}
+
+const Any* IdentAstNode::peekValue(Parser& parser, ValuePtr& holder) const {
+  const Any* slot = variableSlot(parser);
+  if (slot != nullptr && !slot->isEncoded() && slot->getType() <= kAnyUndefined) return slot;
+  return ExprAstNode::peekValue(parser, holder);
 }
 
 // The common read of a name, without building the place first.
@@ -290,6 +319,16 @@ Assignable* expectPlace(Parser& parser, const ExprAstNode& node, ValuePtr& holde
 }  // namespace
 
 bool AssignmentExprAstNode::evaluate(Parser& parser, ValuePtr& out) const {
+  return assign(parser, &out);
+}
+
+bool AssignmentExprAstNode::evaluateForEffect(Parser& parser) const {
+  return assign(parser, nullptr);
+}
+
+bool AssignmentExprAstNode::assign(Parser& parser, ValuePtr* out) const {
+  bool ok = false;
+  if (assignVariable(parser, out, ok)) return ok;
   ValuePtr holder;
   Assignable* place = expectPlace(parser, left(), holder);
   if (place == nullptr) return false;
@@ -304,13 +343,43 @@ bool AssignmentExprAstNode::evaluate(Parser& parser, ValuePtr& out) const {
     if (!right().evaluateToValue(parser, operand)) return false;
     if (!applyMath(parser, *this, opcode(), *old, *operand, value)) return false;
   }
-  out.reset(new Any(*value));
+  if (out != nullptr) out->reset(new Any(*value));
   int code = place->set(parser, value.release());
   if (code != 0) {
     parser.throwErrorCode(this, Error::kReferenceError, code);
-    out.reset();
+    if (out != nullptr) out->reset();
     return false;
   }
+  return true;
+}
+
+bool AssignmentExprAstNode::assignVariable(Parser& parser, ValuePtr* out, bool& ok) const {
+  if (!left().isIdentifier()) return false;
+  const auto& target = static_cast<const IdentAstNode&>(left());
+  ValuePtr value;
+  if (opcode() == OP_ASSIGN) {
+    if (!right().evaluateToValue(parser, value)) return true;  // ok stays false
+  } else {
+    const Any* slot = target.variableSlot(parser);
+    if (slot == nullptr) return false;  // the general way reports what the name is
+    ValuePtr oldHolder, operandHolder;
+    const Any* old = slot;
+    if (!right().isPure()) {
+      // The right side may assign the variable: combine with its old value.
+      oldHolder.reset(slot->createReference());
+      old = oldHolder.get();
+    }
+    const Any* operand = right().peekValue(parser, operandHolder);
+    if (operand == nullptr) return true;
+    if (!applyMath(parser, *this, opcode(), *old, *operand, value)) return true;
+  }
+  if (out != nullptr) out->reset(new Any(*value));
+  if (!parser.getCurrentScope()->set(target.name(), value.release())) {
+    parser.throwErrorCode(this, Error::kReferenceError, kErrVariableNotDefined);
+    if (out != nullptr) out->reset();
+    return true;
+  }
+  ok = true;
   return true;
 }
 
@@ -399,7 +468,37 @@ bool TypeofAstNode::evaluate(Parser& parser, ValuePtr& out) const {
   return true;
 }
 
+bool IncDecAstNode::updateInPlace(Parser& parser, ValuePtr* out, bool& ok) const {
+  if (!operand().isIdentifier()) return false;
+  Any* slot = static_cast<const IdentAstNode&>(operand()).variableSlot(parser);
+  // A value someone else also holds is replaced, never changed under them.
+  if (slot == nullptr || slot->isEncoded() || slot->refCount() != 0) return false;
+  const int type = slot->getType();
+  if (type != kAnyInt32 && type != kAnyInt64 && type != kAnyDouble) return false;
+  if (out != nullptr && !_prefix) out->reset(new Any(*slot));
+  if (type == kAnyInt32) {
+    slot->set(static_cast<int>(static_cast<unsigned>(slot->getInt32()) + static_cast<unsigned>(_delta)));
+  } else if (type == kAnyInt64) {
+    slot->set(static_cast<long long>(static_cast<unsigned long long>(slot->getInt64()) +
+                                     static_cast<unsigned long long>(_delta)));
+  } else {
+    slot->set(slot->getDouble() + _delta);
+  }
+  if (out != nullptr && _prefix) out->reset(new Any(*slot));
+  ok = true;
+  return true;
+}
+
+bool IncDecAstNode::evaluateForEffect(Parser& parser) const {
+  bool ok = false;
+  if (updateInPlace(parser, nullptr, ok)) return ok;
+  ValuePtr discarded;
+  return evaluate(parser, discarded);
+}
+
 bool IncDecAstNode::evaluate(Parser& parser, ValuePtr& out) const {
+  bool ok = false;
+  if (updateInPlace(parser, &out, ok)) return ok;
   ValuePtr holder;
   Assignable* place = expectPlace(parser, operand(), holder);
   if (place == nullptr) return false;

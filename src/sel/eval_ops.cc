@@ -106,7 +106,7 @@ class MathEngine {
   MathEngine(Parser& parser, const AstNode& node, int op, ValuePtr& out)
       : _parser(parser), _node(node), _op(op), _out(out) {}
 
-  bool run(Any& left, Any& right) {
+  bool run(const Any& left, const Any& right) {
     const bool leftText = isTextValue(left), rightText = isTextValue(right);
     if (_op == OP_ADD && (leftText || rightText)) return concatenate(left, right);
     if (isNullish(left) || isNullish(right)) return nullish(left, right);
@@ -128,7 +128,7 @@ class MathEngine {
     return false;
   }
 
-  bool concatenate(Any& left, Any& right) {
+  bool concatenate(const Any& left, const Any& right) {
     std::string text;
     if (!appendConcatText(text, _parser, left) || !appendConcatText(text, _parser, right))
       return false;
@@ -254,8 +254,8 @@ T integerBits(int op, T a, T b) {
 
 }  // namespace
 
-bool applyMath(Parser& parser, const AstNode& node, int opcode, Any& left, Any& right,
-               ValuePtr& out) {
+bool applyMath(Parser& parser, const AstNode& node, int opcode, const Any& left,
+               const Any& right, ValuePtr& out) {
   return MathEngine(parser, node, opcode, out).run(left, right);
 }
 
@@ -276,15 +276,35 @@ bool applyBits(Parser& parser, const AstNode& node, int opcode, const Any& left,
   return true;
 }
 
+namespace {
+
+// Both operands, left first. The left one is read in place only when the
+// right one cannot change it.
+bool operands(Parser& parser, const ExprAstNode& leftNode, const ExprAstNode& rightNode,
+              ValuePtr& leftHolder, ValuePtr& rightHolder, const Any*& left, const Any*& right) {
+  if (rightNode.isPure()) {
+    left = leftNode.peekValue(parser, leftHolder);
+  } else {
+    left = leftNode.evaluateToValue(parser, leftHolder) ? leftHolder.get() : nullptr;
+  }
+  if (left == nullptr) return false;
+  right = rightNode.peekValue(parser, rightHolder);
+  return right != nullptr;
+}
+
+}  // namespace
+
 bool BinaryExprAstNode::mathOp(Parser& parser, int opcode, ValuePtr& out) const {
-  ValuePtr left, right;
-  if (!_left->evaluateToValue(parser, left) || !_right->evaluateToValue(parser, right)) return false;
+  ValuePtr leftHolder, rightHolder;
+  const Any *left, *right;
+  if (!operands(parser, *_left, *_right, leftHolder, rightHolder, left, right)) return false;
   return applyMath(parser, *this, opcode, *left, *right, out);
 }
 
 bool BinaryExprAstNode::bitOp(Parser& parser, int opcode, ValuePtr& out) const {
-  ValuePtr left, right;
-  if (!_left->evaluateToValue(parser, left) || !_right->evaluateToValue(parser, right)) return false;
+  ValuePtr leftHolder, rightHolder;
+  const Any *left, *right;
+  if (!operands(parser, *_left, *_right, leftHolder, rightHolder, left, right)) return false;
   return applyBits(parser, *this, opcode, *left, *right, out);
 }
 

@@ -9,20 +9,26 @@
 namespace tessary {
 namespace {
 
-// A block scope for the life of a statement, closed on every way out.
+// A block scope for the life of a statement, closed on every way out. A
+// block that declares no let would hold nothing: it gets no scope, which
+// saves a scope per loop iteration.
 class BlockScope {
  public:
-  explicit BlockScope(Parser& parser) : _parser(parser) { _parser.push(AbstractVarSet::kBlock); }
+  BlockScope(Parser& parser, bool needed) : _parser(needed ? &parser : nullptr) {
+    if (_parser != nullptr) _parser->push(AbstractVarSet::kBlock);
+  }
   BlockScope(const BlockScope&) = delete;
   BlockScope& operator=(const BlockScope&) = delete;
-  ~BlockScope() { _parser.pop(); }
+  ~BlockScope() {
+    if (_parser != nullptr) _parser->pop();
+  }
 
  private:
-  Parser& _parser;
+  Parser* _parser;
 };
 
 bool runInBlock(Parser& parser, const StmtAstNode& statement) {
-  BlockScope scope(parser);
+  BlockScope scope(parser, statement.declaresLet());
   return statement.execute(parser);
 }
 
@@ -57,9 +63,18 @@ bool OutputStmt::run(Parser& parser) const {
   return true;
 }
 
+bool StmtListAstNode::entriesDeclareLet() const {
+  if (_declaresLet < 0) {
+    _declaresLet = 0;
+    for (const Entry& entry : _entries) {
+      if (entry.statement->declaresLet()) _declaresLet = 1;
+    }
+  }
+  return _declaresLet == 1;
+}
+
 bool StmtListAstNode::run(Parser& parser) const {
-  std::optional<BlockScope> scope;
-  if (_scope == kBlock) scope.emplace(parser);
+  BlockScope scope(parser, _scope == kBlock && entriesDeclareLet());
   size_t start = 0;
   if (const Any* sought = parser.soughtCase()) {
     size_t found = _entries.size();
@@ -80,10 +95,7 @@ bool StmtListAstNode::run(Parser& parser) const {
   return true;
 }
 
-bool AssignmentStmtAstNode::run(Parser& parser) const {
-  ValuePtr discarded;
-  return _expr->evaluate(parser, discarded);
-}
+bool AssignmentStmtAstNode::run(Parser& parser) const { return _expr->evaluateForEffect(parser); }
 
 bool FlowStmtAstNode::run(Parser& parser) const {
   parser.setFlowFlag(_kind == 10 ? Parser::kBreakPending : Parser::kContinuePending);
@@ -138,7 +150,7 @@ bool DoWhileStmtAstNode::run(Parser& parser) const {
 }
 
 bool ForStmtAstNode::run(Parser& parser) const {
-  BlockScope scope(parser);
+  BlockScope scope(parser, _init != nullptr && _init->declaresLet());
   if (_init != nullptr && !_init->execute(parser)) return false;
   for (;;) {
     bool more = true;
@@ -146,15 +158,14 @@ bool ForStmtAstNode::run(Parser& parser) const {
     if (!more) return true;
     if (!_body->execute(parser)) return false;
     if (loopEnds(parser)) return true;
-    ValuePtr discarded;
-    if (_update != nullptr && !_update->evaluate(parser, discarded)) return false;
+    if (_update != nullptr && !_update->evaluateForEffect(parser)) return false;
   }
 }
 
 bool SwitchStmtAstNode::run(Parser& parser) const {
   ValuePtr value;
   if (!_discriminant->evaluateToValue(parser, value)) return false;
-  BlockScope scope(parser);
+  BlockScope scope(parser, _body->entriesDeclareLet());
   parser.setSoughtCase(std::move(value));
   bool ok = _body->execute(parser);
   // A value no case matched must not reach the next statement list.

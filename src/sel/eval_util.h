@@ -35,17 +35,17 @@ inline Translatable* objectOf(const Any& v) {
 
 // Appends a value as output shows it: a text's bytes, anything else its text
 // form ("(null)" when it has none).
-void appendOutputText(std::string& out, Parser& parser, Any& value);
+void appendOutputText(std::string& out, Parser& parser, const Any& value);
 
 // The value's text as concatenation uses it; false when it has none.
-bool appendConcatText(std::string& out, Parser& parser, Any& value);
+bool appendConcatText(std::string& out, Parser& parser, const Any& value);
 
 // Evaluates node to a boolean: SyntaxError 97 for anything else.
 bool expectBoolean(Parser& parser, const ExprAstNode& node, bool& out);
 
 // The arithmetic, comparison and bitwise engines over two values.
-bool applyMath(Parser& parser, const AstNode& node, int opcode, Any& left, Any& right,
-               ValuePtr& out);
+bool applyMath(Parser& parser, const AstNode& node, int opcode, const Any& left,
+               const Any& right, ValuePtr& out);
 bool applyBits(Parser& parser, const AstNode& node, int opcode, const Any& left, const Any& right,
                ValuePtr& out);
 

@@ -95,6 +95,7 @@ struct VarSet::Entry {
 };
 
 VarSet::VarSet(Kind kind, AbstractVarSet* parent) : AbstractVarSet(kind, parent) {
+  _plain = true;
   g_liveSets.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -208,10 +209,13 @@ bool VarSet::set(std::string_view name, AbstractVarSet* subSet) {
 }
 
 const Any* VarSet::get(std::string_view name) const {
-  for (const AbstractVarSet* set = this; set != nullptr; set = set->parent()) {
-    const auto* plain = dynamic_cast<const VarSet*>(set);
-    if (plain == nullptr) return set->get(name);  // another kind of set answers for its chain
-    if (Entry* entry = plain->findLocal(name)) {
+  return const_cast<VarSet*>(this)->findValue(name);
+}
+
+Any* VarSet::findValue(std::string_view name) {
+  for (AbstractVarSet* set = this; set != nullptr; set = set->parent()) {
+    if (!set->isPlain()) return set->findValue(name);  // another kind of set answers for its chain
+    if (Entry* entry = static_cast<VarSet*>(set)->findLocal(name)) {
       if (entry->value != nullptr) return entry->value;
       if (entry->subSet != nullptr) return nullptr;  // a sub-set hides outer values
     }

@@ -32,6 +32,8 @@ class AbstractVarSet : public Translatable {
 
   Kind kind() const { return _kind; }
   AbstractVarSet* parent() const { return _parent; }
+  // A VarSet: chain walks look into it directly.
+  bool isPlain() const { return _plain; }
 
   // The call that opened the scope, for tracebacks.
   const Location* getLocation() const { return _location ? &*_location : nullptr; }
@@ -49,6 +51,8 @@ class AbstractVarSet : public Translatable {
   virtual bool define(std::string_view name, AbstractVarSet* subSet) = 0;
   // The nearest value of the name (still owned by its set), or none.
   virtual const Any* get(std::string_view name) const = 0;
+  // The same value, for the evaluator to update in place.
+  virtual Any* findValue(std::string_view name) { return const_cast<Any*>(get(name)); }
   // Values: the set takes the value, also when the call fails.
   virtual bool set(std::string_view name, Any* value) = 0;
   virtual bool define(std::string_view name, Any* value) = 0;
@@ -68,7 +72,9 @@ class AbstractVarSet : public Translatable {
   char* toString(Parser* parser) override;
 
  private:
+  friend class VarSet;
   Kind _kind;
+  bool _plain = false;
   AbstractVarSet* _parent;
   std::optional<Location> _location;
   std::shared_ptr<const std::string> _function;
@@ -87,6 +93,7 @@ class VarSet : public AbstractVarSet {
   bool set(std::string_view name, AbstractVarSet* subSet) override;
   bool define(std::string_view name, AbstractVarSet* subSet) override;
   const Any* get(std::string_view name) const override;
+  Any* findValue(std::string_view name) override;
   bool set(std::string_view name, Any* value) override;
   bool define(std::string_view name, Any* value) override;
   void clear(std::string_view name) override;

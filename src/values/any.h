@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "core/small_object_pool.h"
 #include "mesg/translatable.h"
 #include "values/value_types.h"
 
@@ -41,6 +42,7 @@ class Any : public Translatable {
   Any(const Any& other);
   Any& operator=(const Any&) = delete;
   ~Any() override;
+  TESSARY_POOLED_ALLOCATION(Any)
 
   static Any* createUndefined();
   // A string value (subtype 1) that takes the malloc'd buffer.

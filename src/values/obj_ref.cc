@@ -8,8 +8,11 @@ namespace {
 std::atomic<int> g_liveHandles{0};
 }  // namespace
 
+// The last holder deletes without the atomic decrement: holding the only
+// count, no other thread can be adding one.
 void releaseRef(Translatable* target) {
-  if (target != nullptr && target->adjustRefCount(-1) <= 0) delete target;
+  if (target == nullptr) return;
+  if (target->refCount() <= 1 || target->adjustRefCount(-1) <= 0) delete target;
 }
 
 ObjRef::ObjRef(Translatable* target) : _target(target) {

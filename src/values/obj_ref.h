@@ -8,6 +8,7 @@
 #ifndef TESSARY_VALUES_OBJ_REF_H_
 #define TESSARY_VALUES_OBJ_REF_H_
 
+#include "core/small_object_pool.h"
 #include "mesg/translatable.h"
 
 namespace tessary {
@@ -27,6 +28,7 @@ class ObjRef {
   ObjRef(const ObjRef& other);
   ObjRef& operator=(const ObjRef& other);
   virtual ~ObjRef();
+  TESSARY_POOLED_ALLOCATION(ObjRef)
 
   // Drops the old target, then holds t.
   void set(Translatable* t);

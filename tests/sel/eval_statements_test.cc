@@ -68,6 +68,10 @@ INSTANTIATE_TEST_SUITE_P(ControlFlow, ScriptValueTest, ::testing::Values(
 INSTANTIATE_TEST_SUITE_P(Calls, ScriptValueTest, ::testing::Values(
     ScriptCase{"Recursion", "var fib; function fib(n) { if (n < 2) { return n; } return fib(n - 1) + fib(n - 2); }; return fib(15);", "610"},
     ScriptCase{"FunctionValue", "var add = function(a, b) { return a + b; }; return add(2, 3);", "5"},
+    ScriptCase{"ManyArguments",
+               "var f; function f(a, b, c, d, e, g, h, i, j) { return \"\" + a + b + c + d + e + g + h + i + j; };"
+               "var i = 0; var j = 0; return f(1, 2, 3, 4, 5, 6, 7) + f(1, 2, 3, 4, 5, 6, 7, 8) + f(1, 2, 3, 4, 5, 6, 7, 8, 9);",
+               "123456700123456780123456789"},
     ScriptCase{"FunctionFields", "var f; function f(a, b) { return 0; }; return f.name + f.length;", "f2"},
     ScriptCase{"AnonymousName", "var g = function() { return 0; }; return g.name;", "<anonymous>"},
     ScriptCase{"CompoundTargetEvaluatedOnce", "var a = [0, 0]; var i = 0; a[i++] += 5; return a[0] * 10 + i;", "51"},

@@ -49,6 +49,7 @@ int callWith(Parser* parser, Translatable* fn, const Any& arg, ValuePtr* result)
 int findIn(Parser* parser, Any** args, Any** out) {
   int n = argCount(args);
   if (n < 3) return kErrMissingArguments;
+  if (parser == nullptr) return kErrIllegalArgument;  // script functions run on a parser
   Translatable* listFn = functionOf(args[1]);
   Translatable* predicate = functionOf(args[2]);
   if (args[0]->getObjectOf(OBJ_ATTRIBUTES_ID) == nullptr || listFn == nullptr ||

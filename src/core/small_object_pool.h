@@ -99,18 +99,23 @@ class SmallObjectPool {
   }
 };
 
-// Class-level operators that route objects of exactly Size bytes through the
-// pool and anything larger (a subclass) to the global allocator.
-#define TESSARY_POOLED_ALLOCATION(Class)                                             \
-  static void* operator new(size_t n) {                                              \
+// Class-level operators that route objects of exactly the class's size
+// through the pool and anything larger (a subclass) to the global allocator.
+// The declaration goes in the class, the definition in its source file.
+#define TESSARY_POOLED_ALLOCATION(Class)  \
+  static void* operator new(size_t n);    \
+  static void operator delete(void* p, size_t n);
+
+#define TESSARY_POOLED_ALLOCATION_DEFINE(Class)                                   \
+  void* Class::operator new(size_t n) {                                           \
     return n == sizeof(Class) ? ::tessary::SmallObjectPool<sizeof(Class)>::allocate() \
-                              : ::operator new(n);                                   \
-  }                                                                                  \
-  static void operator delete(void* p, size_t n) {                                   \
-    if (n == sizeof(Class))                                                          \
-      ::tessary::SmallObjectPool<sizeof(Class)>::release(p);                         \
-    else                                                                             \
-      ::operator delete(p);                                                          \
+                              : ::operator new(n);                                \
+  }                                                                               \
+  void Class::operator delete(void* p, size_t n) {                                \
+    if (n == sizeof(Class))                                                       \
+      ::tessary::SmallObjectPool<sizeof(Class)>::release(p);                      \
+    else                                                                          \
+      ::operator delete(p);                                                       \
   }
 
 }  // namespace tessary

@@ -44,8 +44,9 @@ class IdentAstNode : public ExprAstNode {
   bool evaluateToValue(Parser& parser, ValuePtr& out) const override;
   const Any* peekValue(Parser& parser, ValuePtr& holder) const override;
   bool isPure() const override { return true; }
-  // The variable's own value when the name is no prototype's, or none.
-  Any* variableSlot(Parser& parser) const;
+  // The variable's own value when the name is no prototype's, or none;
+  // forWrite: only a value that may be changed where it is stored.
+  Any* variableSlot(Parser& parser, bool forWrite = false) const;
   const std::string& name() const { return _name; }
 
   // The prototype registered under the name, or none; remembered until the
@@ -213,6 +214,7 @@ class AssignmentExprAstNode : public BinaryExprAstNode {
   bool assign(Parser& parser, ValuePtr* out) const;
   // t = v and t op= v where t names a variable, without building a place.
   bool assignVariable(Parser& parser, ValuePtr* out, bool& ok) const;
+  bool appendInPlace(Parser& parser, const IdentAstNode& target, ValuePtr* out, bool& ok) const;
 };
 
 // The binary node classes; each is its own type so that the evaluator can

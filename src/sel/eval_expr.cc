@@ -168,11 +168,11 @@ bool IdentAstNode::evaluate(Parser& parser, ValuePtr& out) const {
 
 IdentAstNode::IdentAstNode(std::string name) : _name(std::move(name)), _hash(VarSet::nameHash(_name)) {}
 
-Any* IdentAstNode::variableSlot(Parser& parser) const {
+Any* IdentAstNode::variableSlot(Parser& parser, bool forWrite) const {
   if (prototype() != nullptr) return nullptr;
   AbstractVarSet* scope = parser.getCurrentScope();
-  return scope->isPlain() ? static_cast<VarSet*>(scope)->findValue(_name, _hash)
-                          : scope->findValue(_name);
+  if (scope->isPlain()) return static_cast<VarSet*>(scope)->findValue(_name, _hash, forWrite);
+  return forWrite ? nullptr : scope->findValue(_name);
 }
 
 const Any* IdentAstNode::peekValue(Parser& parser, ValuePtr& holder) const {
@@ -364,6 +364,7 @@ bool AssignmentExprAstNode::assignVariable(Parser& parser, ValuePtr* out, bool& 
   if (opcode() == OP_ASSIGN) {
     if (!right().evaluateToValue(parser, value)) return true;  // ok stays false
   } else {
+    if (appendInPlace(parser, target, out, ok)) return true;
     const Any* slot = target.variableSlot(parser);
     if (slot == nullptr) return false;  // the general way reports what the name is
     ValuePtr oldHolder, operandHolder;
@@ -383,6 +384,32 @@ bool AssignmentExprAstNode::assignVariable(Parser& parser, ValuePtr* out, bool& 
     if (out != nullptr) out->reset();
     return true;
   }
+  ok = true;
+  return true;
+}
+
+// s += text where s holds a string only this scope holds: the text grows in
+// its buffer instead of being copied into a new one each time.
+bool AssignmentExprAstNode::appendInPlace(Parser& parser, const IdentAstNode& target,
+                                          ValuePtr* out, bool& ok) const {
+  if (opcode() != OP_ADD || !right().isPure()) return false;
+  Any* slot = target.variableSlot(parser, true);
+  if (slot == nullptr || slot->isEncoded() || slot->getType() != kAnyString ||
+      slot->getText() == nullptr || slot->refCount() != 0) {
+    return false;
+  }
+  ValuePtr holder;
+  const Any* operand = right().peekValue(parser, holder);
+  if (operand == nullptr) return true;  // ok stays false
+  std::string text;
+  if (!appendConcatText(text, parser, *operand)) return true;
+  if (std::strlen(slot->getText()) + text.size() > Parser::kMaxTextLength) {
+    parser.throwErrorCode(this, Error::kRangeError, kErrIllegalArgument);
+    return true;
+  }
+  if (!slot->appendToString(text.data(), text.size())) return false;
+  slot->setSubtype(kMtsPlainString);
+  if (out != nullptr) out->reset(new Any(*slot));
   ok = true;
   return true;
 }
@@ -474,7 +501,7 @@ bool TypeofAstNode::evaluate(Parser& parser, ValuePtr& out) const {
 
 bool IncDecAstNode::updateInPlace(Parser& parser, ValuePtr* out, bool& ok) const {
   if (!operand().isIdentifier()) return false;
-  Any* slot = static_cast<const IdentAstNode&>(operand()).variableSlot(parser);
+  Any* slot = static_cast<const IdentAstNode&>(operand()).variableSlot(parser, true);
   // A value someone else also holds is replaced, never changed under them.
   if (slot == nullptr || slot->isEncoded() || slot->refCount() != 0) return false;
   const int type = slot->getType();

@@ -132,6 +132,7 @@ class MathEngine {
     std::string text;
     if (!appendConcatText(text, _parser, left) || !appendConcatText(text, _parser, right))
       return false;
+    if (text.size() > Parser::kMaxTextLength) return fail(Error::kRangeError, kErrIllegalArgument);
     return result(new Any(text.c_str()));
   }
 

@@ -131,6 +131,7 @@ bool IfStmtAstNode::run(Parser& parser) const {
 
 bool WhileStmtAstNode::run(Parser& parser) const {
   for (;;) {
+    if (!parser.countStep(this)) return false;
     bool more = false;
     if (!expectBoolean(parser, *_condition, more)) return false;
     if (!more) return true;
@@ -141,6 +142,7 @@ bool WhileStmtAstNode::run(Parser& parser) const {
 
 bool DoWhileStmtAstNode::run(Parser& parser) const {
   for (;;) {
+    if (!parser.countStep(this)) return false;
     if (!runInBlock(parser, body())) return false;
     if (loopEnds(parser)) return true;
     bool more = false;
@@ -153,6 +155,7 @@ bool ForStmtAstNode::run(Parser& parser) const {
   BlockScope scope(parser, _init != nullptr && _init->declaresLet());
   if (_init != nullptr && !_init->execute(parser)) return false;
   for (;;) {
+    if (!parser.countStep(this)) return false;
     bool more = true;
     if (_condition != nullptr && !expectBoolean(parser, *_condition, more)) return false;
     if (!more) return true;

@@ -92,6 +92,17 @@ class Parser : public TraceOutput {
   bool executeScript(const Principal* principal, AbstractVarSet* scope);
   // Evaluates the expression to a value.
   bool executeExpression(const Principal* principal, AbstractVarSet* scope, ValuePtr& out);
+  // A budget of loop iterations and calls for each run (0, the default: no
+  // budget); a run that spends it fails with a RangeError. For hosts that run
+  // scripts they cannot vouch for.
+  void setStepLimit(unsigned long long steps) { _stepLimit = steps; }
+  // Counts one step; false (and the RangeError at node) past the budget.
+  bool countStep(const AstNode* node) {
+    return _stepLimit == 0 || ++_steps <= _stepLimit || stepLimitReached(node);
+  }
+  // Texts longer than this are not made: a RangeError instead.
+  static constexpr size_t kMaxTextLength = size_t{1} << 28;
+
   // Replaces (and frees) an earlier value; takes value.
   void setReturnValue(Any* value);
   // Hands over the slot's value (or none) and empties it.
@@ -296,6 +307,8 @@ class Parser : public TraceOutput {
   void beginRun(const Principal* principal, AbstractVarSet* scope);
   bool endRun(bool ok);
   void setCurrent(AbstractVarSet* scope);
+  bool stepLimitReached(const AstNode* node);
+  void throwRangeError(const Location* where, const AstNode* node, const char* message);
   void flushDebugLine();
 
   const Principal* _principal = nullptr;
@@ -308,6 +321,8 @@ class Parser : public TraceOutput {
   bool _runFailed = false;
   int _callDepth = 0;
   int _maxCallDepth;
+  unsigned long long _stepLimit = 0;
+  unsigned long long _steps = 0;
   std::unique_ptr<Error> _runError;
   mutable std::unique_ptr<Error> _syntaxErrorObject;
   ScriptOutput* _output = nullptr;

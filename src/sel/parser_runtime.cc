@@ -34,6 +34,7 @@ void Parser::beginRun(const Principal* principal, AbstractVarSet* scope) {
   _returnPending = false;
   _soughtCase.reset();
   _callDepth = 0;
+  _steps = 0;
   _runFailed = false;
   _runError.reset();
 }
@@ -77,16 +78,26 @@ void Parser::setReturnValue(Any* value) { _returnValue.reset(value); }
 Any* Parser::getReturnValue() { return _returnValue.release(); }
 
 bool Parser::enterCall(const Location* where) {
+  if (!countStep(nullptr)) return false;
   if (++_callDepth <= _maxCallDepth) return true;
   --_callDepth;
+  throwRangeError(where, nullptr, "Maximum call depth exceeded");
+  return false;
+}
+
+bool Parser::stepLimitReached(const AstNode* node) {
+  throwRangeError(nullptr, node, "Step limit exceeded");
+  return false;
+}
+
+void Parser::throwRangeError(const Location* where, const AstNode* node, const char* message) {
   if (_runError == nullptr) {
-    std::vector<Location> traceback = getTraceback(nullptr);
+    std::vector<Location> traceback = getTraceback(node);
     if (where != nullptr) traceback.front() = *where;
-    _runError = std::make_unique<Error>(Error::kRangeError, kErrIllegalArgument,
-                                        "Maximum call depth exceeded", std::move(traceback));
+    _runError = std::make_unique<Error>(Error::kRangeError, kErrIllegalArgument, message,
+                                        std::move(traceback));
   }
   _runFailed = true;
-  return false;
 }
 
 // ---- Scopes ----

@@ -80,6 +80,7 @@ char* AbstractVarSet::toString(Parser*) { return strdup("[scope]"); }
 // ---- VarSet ----
 
 struct VarSet::Entry {
+  TESSARY_POOLED_ALLOCATION(Entry)
   std::string name;
   uint32_t hash = 0;
   Any* value = nullptr;               // owned
@@ -94,6 +95,9 @@ struct VarSet::Entry {
     subSet = nullptr;
   }
 };
+
+TESSARY_POOLED_ALLOCATION_DEFINE(VarSet)
+TESSARY_POOLED_ALLOCATION_DEFINE(VarSet::Entry)
 
 VarSet::VarSet(Kind kind, AbstractVarSet* parent) : AbstractVarSet(kind, parent) {
   _plain = true;
@@ -222,11 +226,14 @@ const Any* VarSet::get(std::string_view name) const {
 
 Any* VarSet::findValue(std::string_view name) { return findValue(name, nameHash(name)); }
 
-Any* VarSet::findValue(std::string_view name, uint32_t hash) {
+Any* VarSet::findValue(std::string_view name, uint32_t hash, bool forWrite) {
   for (AbstractVarSet* set = this; set != nullptr; set = set->parent()) {
-    if (!set->isPlain()) return set->findValue(name);  // another kind of set answers for its chain
+    // Another kind of set answers for its chain.
+    if (!set->isPlain()) return forWrite ? nullptr : set->findValue(name);
     if (Entry* entry = static_cast<VarSet*>(set)->findLocal(name, hash)) {
-      if (entry->value != nullptr) return entry->value;
+      if (entry->value != nullptr) {
+        return forWrite && static_cast<VarSet*>(set)->_readOnly ? nullptr : entry->value;
+      }
       if (entry->subSet != nullptr) return nullptr;  // a sub-set hides outer values
     }
   }

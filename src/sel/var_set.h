@@ -14,6 +14,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "core/small_object_pool.h"
 #include "mesg/translatable.h"
 #include "sel/location.h"
 
@@ -87,6 +88,8 @@ class VarSet : public AbstractVarSet {
  public:
   explicit VarSet(Kind kind, AbstractVarSet* parent = nullptr);
   ~VarSet() override;
+  // A scope per call: they come and go as fast as values do.
+  TESSARY_POOLED_ALLOCATION(VarSet)
 
   void setReadOnly(bool readOnly) override { _readOnly = readOnly; }
   bool readOnly() const { return _readOnly; }
@@ -106,8 +109,9 @@ class VarSet : public AbstractVarSet {
   // The hash that names are compared by first; callers that look a name up
   // often keep it.
   static uint32_t nameHash(std::string_view name);
-  // findValue with the name's hash already known.
-  Any* findValue(std::string_view name, uint32_t hash);
+  // findValue with the name's hash already known; with forWrite, none when
+  // the nearest value sits in a read-only set (whose writes go elsewhere).
+  Any* findValue(std::string_view name, uint32_t hash, bool forWrite = false);
 
  private:
   struct Entry;

@@ -15,6 +15,8 @@
 
 namespace tessary {
 
+TESSARY_POOLED_ALLOCATION_DEFINE(Any)
+
 namespace {
 
 std::atomic<int> g_liveValues{0};
@@ -227,6 +229,17 @@ void Any::set(double v) {
   clear();
   _type = kAnyDouble;
   _v.d = v;
+}
+
+bool Any::appendToString(const char* text, size_t n) {
+  if (_encoded || _type != kAnyString || _v.s == nullptr) return false;
+  const size_t length = std::strlen(_v.s);
+  auto* grown = static_cast<char*>(std::realloc(_v.s, length + n + 1));
+  if (grown == nullptr) return false;
+  std::memcpy(grown + length, text, n);
+  grown[length + n] = '\0';
+  _v.s = grown;
+  return true;
 }
 
 void Any::takeFrom(Any& other) {

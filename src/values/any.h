@@ -61,6 +61,9 @@ class Any : public Translatable {
   // Moves a value: this takes the other's scalar, text or handle; the other
   // keeps its type but owns nothing any more.
   void takeFrom(Any& other);
+  // Appends to the text of a string value in place (growing its buffer);
+  // false, and nothing done, for any other value.
+  bool appendToString(const char* text, size_t n);
 
   int getType() const { return _type; }
   int getSubtype() const { return _subtype; }

@@ -4,6 +4,8 @@
 
 namespace tessary {
 
+TESSARY_POOLED_ALLOCATION_DEFINE(ObjRef)
+
 namespace {
 std::atomic<int> g_liveHandles{0};
 }  // namespace

@@ -80,6 +80,9 @@ INSTANTIATE_TEST_SUITE_P(Calls, ScriptValueTest, ::testing::Values(
     ScriptCase{"NestedElements", "var m = [[1, 2], [3, 4]]; m[1][0] = 9; return m[1][0];", "9"},
     ScriptCase{"IndexThroughVariable", "var a = [4, 5, 6]; var i = 2; return a[i];", "6"},
     ScriptCase{"StringLength", "var s = \"hello\"; return s.length;", "5"},
+    ScriptCase{"StringGrowsInPlace",
+               "var s = \"a\"; var t = s; for (var i = 0; i < 3; i++) { s += i; } s += null; var u = (s += 1.5); return s + \"|\" + t + \"|\" + u;",
+               "a012null1.5|a|a012null1.5"},
     ScriptCase{"ToStringOfStringIsTheString", "return \"ab\".toString();", "ab"},
     ScriptCase{"ToStringOfNumber", "var n = 12; return n.toString();", "12"}),
     caseName);
@@ -173,6 +176,28 @@ TEST(ScopeTest, ReadOnlySetForwardsWritesButRefusesDefinitions) {
   EXPECT_EQ(3, parent->get("x")->getInt32());
   EXPECT_EQ(nullptr, child->get("y"));
   releaseRef(child);
+  releaseRef(parent);
+}
+
+// Updates go where writes go: never into a read-only set's own values.
+TEST(ScopeTest, UpdatesOfReadOnlyValuesAreWrittenThroughToTheParent) {
+  auto* parent = Parser::buildRootVarSet();
+  auto* frozen = new VarSet(AbstractVarSet::kFunction, parent);
+  holdRef(frozen);
+  frozen->define("n", new Any(1));
+  frozen->define("s", new Any("a"));
+  frozen->setReadOnly(true);
+  for (const char* script : {"n++;", "n += 1;", "s += \"b\";"}) {
+    Outcome o = runScript(script, frozen);
+    EXPECT_FALSE(o.ok) << script;
+    EXPECT_EQ(kErrVariableNotDefined, o.code) << script;
+  }
+  EXPECT_EQ(1, frozen->get("n")->getInt32());
+  EXPECT_STREQ("a", frozen->get("s")->getText());
+  parent->define("n", new Any(5));
+  EXPECT_TRUE(runScript("n++;", frozen).ok);
+  EXPECT_EQ(1, frozen->get("n")->getInt32());
+  releaseRef(frozen);
   releaseRef(parent);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bridge/library_entry.h"
 #include "sel/parser.h"
 #include "sel/script_output.h"
 #include "sel/var_set.h"
@@ -49,7 +50,9 @@ inline void recordError(Outcome& o, const Parser& parser) {
 }
 
 // Runs a script in a new root scope (or scope); the value of its last return.
+// The library's layers are wired first, as the library does when it loads.
 inline Outcome runScript(const std::string& text, AbstractVarSet* scope = nullptr) {
+  composeLibrary();
   Outcome o;
   Parser parser("test", text, 1, 0, false);
   StringOutput output;
@@ -70,6 +73,7 @@ inline Outcome runScript(const std::string& text, AbstractVarSet* scope = nullpt
 
 // Evaluates one expression in a new root scope.
 inline Outcome evalExpr(const std::string& text) {
+  composeLibrary();
   Outcome o;
   Parser parser("test", text, 1, 0, false);
   if (!parser.parse()) {

@@ -1,0 +1,1 @@
+var fib; function fib(n) { if (n < 2) { return n; } return fib(n - 1) + fib(n - 2); }; return fib(10);

@@ -1,0 +1,1 @@
+var x = 1; { let y = x++; x = x * 3 % 7; } do { x--; } while (x > 0); return isset(x) && !false;

@@ -1,0 +1,1 @@
+var s = ""; for (var i = 0; i < 10; i++) { s += i; } switch (s.length) { case 10: s = s + "!"; break; default: s = null; } return s;

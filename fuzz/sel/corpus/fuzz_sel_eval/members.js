@@ -1,0 +1,1 @@
+var a = [1, 2, [3, 4]]; var m = {"k": a}; m["j"] = a[2][1]; a[0] += 5; return typeof m.k + m.j + a[0] + (a.length > 1 ? ~7 : -1) + (5 >>> 1) + "x" * 2;

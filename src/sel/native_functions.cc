@@ -1,0 +1,67 @@
+#include "sel/native_functions.h"
+
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "sel/member_args.h"
+#include "sel/parser.h"
+#include "values/any.h"
+
+namespace tessary {
+
+namespace {
+
+thread_local int t_evalDepth = 0;
+
+class EvalDepth {
+ public:
+  EvalDepth() { ++t_evalDepth; }
+  ~EvalDepth() { --t_evalDepth; }
+  EvalDepth(const EvalDepth&) = delete;
+  EvalDepth& operator=(const EvalDepth&) = delete;
+};
+
+}  // namespace
+
+int EvalFunction::call(Parser* parser, const Location* location, Any** args, Any** out) {
+  *out = nullptr;
+  const char* text = textOf(argAt(args, 0));
+  if (text == nullptr || parser == nullptr) return kErrIllegalArgument;
+  if (t_evalDepth >= kMaxDepth) {
+    std::vector<Location> traceback = parser->getTraceback(nullptr);
+    if (location != nullptr) traceback.front() = *location;
+    parser->throwError(Error(Error::kRangeError, kErrIllegalArgument,
+                             "Maximum eval nesting exceeded", std::move(traceback)));
+    return kErrIllegalArgument;
+  }
+  EvalDepth depth;
+  int line = location != nullptr ? location->line() : 1;
+  int column = location != nullptr ? location->column() : 0;
+  // On the heap: nested evals would otherwise stack one parser per level.
+  auto inner = std::make_unique<Parser>("eval", text, line, column, false);
+  if (!inner->parseScript() ||
+      !inner->executeScript(parser->principal(), parser->getCurrentScope())) {
+    const Error* error = inner->errorObject();
+    if (error == nullptr) return kErrSyntax;
+    parser->throwError(*error);
+    return error->code();
+  }
+  *out = Any::createUndefined();
+  return 0;
+}
+
+char* EvalFunction::toString(Parser*) { return strdup("eval"); }
+
+int IsSetFunction::call(Parser*, const Location*, Any** args, Any** out) {
+  bool set = true;
+  for (int i = 0; args != nullptr && args[i] != nullptr; ++i)
+    if (args[i]->getType() == kAnyUndefined) set = false;
+  *out = new Any(set);
+  return 0;
+}
+
+char* IsSetFunction::toString(Parser*) { return strdup("isset"); }
+
+}  // namespace tessary

@@ -24,12 +24,12 @@
 #include <string>
 #include <vector>
 
+#include "bridge/library_entry.h"
 #include "principal/principal.h"
 #include "sel/parser.h"
 #include "sel/script_error.h"
 #include "sel/value_ptr.h"
 #include "sel/var_set.h"
-#include "sel_test_env.h"
 
 namespace tessary {
 namespace {
@@ -187,7 +187,7 @@ int fromEnvironment(const char* name, int fallback) {
 
 TEST(NodeDifferential, RandomExpressionsOfTheCommonSubsetAgree) {
   if (!nodeAvailable()) GTEST_SKIP() << "node is not installed";
-  test::wireExpressionLanguage();
+  composeLibrary();
   const int count = fromEnvironment("TESSARY_DIFF_COUNT", 3000);
   const auto seed = static_cast<uint32_t>(fromEnvironment("TESSARY_DIFF_SEED", 20261214));
 

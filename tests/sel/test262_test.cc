@@ -31,13 +31,13 @@
 #include <string>
 #include <vector>
 
+#include "bridge/library_entry.h"
 #include "principal/principal.h"
 #include "sel/function.h"
 #include "sel/parser.h"
 #include "sel/script_error.h"
 #include "sel/value_ptr.h"
 #include "sel/var_set.h"
-#include "sel_test_env.h"
 
 namespace tessary {
 namespace {
@@ -267,7 +267,7 @@ std::vector<std::string> suiteFiles() {
 }
 
 TEST(Test262, EveryFilePassesUnlessListedAsDeviation) {
-  test::wireExpressionLanguage();
+  composeLibrary();
   std::vector<std::string> files = suiteFiles();
   ASSERT_FALSE(files.empty()) << "no files under " << kSuite << " (scripts/import-test262)";
   std::map<std::string, std::string> deviations = readDeviations();

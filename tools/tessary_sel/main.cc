@@ -21,18 +21,13 @@
 #include <string_view>
 #include <vector>
 
-#include "mesg/translatable.h"
+#include "bridge/library_entry.h"
 #include "principal/principal.h"
-#include "sel/assignable.h"
-#include "sel/function.h"
 #include "sel/parser.h"
-#include "sel/prototype_registry.h"
 #include "sel/script_error.h"
 #include "sel/script_output.h"
 #include "sel/value_ptr.h"
 #include "sel/var_set.h"
-#include "values/script_hooks.h"
-#include "values/value_xlators.h"
 
 namespace {
 
@@ -72,17 +67,6 @@ void usage(FILE* out) {
       "Exit status: 0 success, 1 syntax or run-time error (the error and its\n"
       "traceback on standard error), 2 usage error or unreadable file.\n",
       out);
-}
-
-// The wiring the library's start does for the expression language, without
-// the Java side: how values are released, which objects are functions, how
-// references to places are read, and where prototypes are found.
-void wireExpressionLanguage() {
-  tessary::setValueReleaser(&tessary::releaseValue);
-  tessary::setFunctionCaster(&tessary::Function::fromObject);
-  tessary::setAssignableResolver(&tessary::Assignable::resolveInto);
-  tessary::setPrototypeFinder(&tessary::PrototypeRegistry::prototypeValue);
-  tessary::setClassNamer(&tessary::PrototypeRegistry::className);
 }
 
 // A scope this program holds one count of.
@@ -372,7 +356,8 @@ std::optional<int> parseArguments(int argc, char** argv, Options& options) {
 int main(int argc, char** argv) {
   Options options;
   if (std::optional<int> status = parseArguments(argc, argv, options)) return *status;
-  wireExpressionLanguage();
+  // The layers are wired as the library wires them when it loads.
+  tessary::composeLibrary();
   if (options.mode == Mode::kPrompt) return runPrompt();
   return runBatch(options);
 }

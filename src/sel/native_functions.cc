@@ -41,8 +41,14 @@ int EvalFunction::call(Parser* parser, const Location* location, Any** args, Any
   int column = location != nullptr ? location->column() : 0;
   // On the heap: nested evals would otherwise stack one parser per level.
   auto inner = std::make_unique<Parser>("eval", text, line, column, false);
-  if (!inner->parseScript() ||
-      !inner->executeScript(parser->principal(), parser->getCurrentScope())) {
+  // The text runs as part of the caller's run: its output, its budget.
+  inner->setOutput(parser->output());
+  inner->setDebugOutput(parser->debugOutput());
+  parser->lendStepBudget(*inner);
+  const bool ok = inner->parseScript() &&
+                  inner->executeScript(parser->principal(), parser->getCurrentScope());
+  parser->spendStepsOf(*inner);
+  if (!ok) {
     const Error* error = inner->errorObject();
     if (error == nullptr) return kErrSyntax;
     parser->throwError(*error);

@@ -100,6 +100,11 @@ class Parser : public TraceOutput {
   bool countStep(const AstNode* node) {
     return _stepLimit == 0 || ++_steps <= _stepLimit || stepLimitReached(node);
   }
+  // A run inside this one (eval) spends from the same budget.
+  void lendStepBudget(Parser& inner) const {
+    if (_stepLimit != 0) inner.setStepLimit(_steps < _stepLimit ? _stepLimit - _steps : 1);
+  }
+  void spendStepsOf(const Parser& inner) { _steps += inner._steps; }
   // Texts longer than this are not made: a RangeError instead.
   static constexpr size_t kMaxTextLength = size_t{1} << 28;
 

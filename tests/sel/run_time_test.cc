@@ -104,3 +104,31 @@ TEST(ThreadsTest, ScriptsRunOnSeveralThreadsAtOnce) {
 
 }  // namespace
 }  // namespace tessary::testing
+
+namespace tessary::testing {
+namespace {
+
+// A budget bounds what a script may spend, eval'd text included.
+TEST(StepBudgetTest, EndsLoopsAndEvalWithARangeError) {
+  composeLibrary();
+  for (const char* script : {"while (true) { }", "var f; function f() { return f(); }; f();",
+                             "eval('while (true) { }');", "for (var i = 0; i < 10; i++) { eval('while (true) { }'); }"}) {
+    Parser parser("test", script, 1, 0, false);
+    ASSERT_TRUE(parser.parseScript()) << script;
+    parser.setStepLimit(1000);
+    AbstractVarSet* root = Parser::buildRootVarSet();
+    EXPECT_FALSE(parser.executeScript(nullptr, root)) << script;
+    ASSERT_NE(nullptr, parser.errorObject());
+    EXPECT_EQ(Error::kRangeError, parser.errorObject()->getType()) << parser.errorObject()->text();
+    releaseRef(root);
+  }
+}
+
+TEST(StepBudgetTest, EvalWritesToTheCallersOutput) {
+  Outcome o = runScript("eval('console.print(\"in\");'); console.print(\"out\");");
+  ASSERT_TRUE(o.ok) << o.error;
+  EXPECT_EQ("inout", o.output);
+}
+
+}  // namespace
+}  // namespace tessary::testing

@@ -308,16 +308,15 @@ std::optional<int> parseArguments(int argc, char** argv, Options& options) {
   bool haveSource = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
-    auto value = [&](std::string_view option) -> const char* {
-      return i + 1 < argc ? argv[++i] : nullptr;
-    };
+    // The option's argument, or none when the command line ends.
+    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
     if (arg == "-h" || arg == "--help") {
       usage(stdout);
       return 0;
     } else if (arg == "--type") {
       options.withType = true;
     } else if (arg == "--repeat") {
-      const char* count = value(arg);
+      const char* count = value();
       if (count == nullptr) return fail("--repeat needs a count");
       std::string_view digits(count);
       auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(),
@@ -327,7 +326,7 @@ std::optional<int> parseArguments(int argc, char** argv, Options& options) {
       }
     } else if (arg == "-e" || arg == "-t") {
       if (haveSource) return fail("only one of FILE, -e and -t may be given");
-      const char* source = value(arg);
+      const char* source = value();
       if (source == nullptr) return fail(std::string(arg) + " needs an argument");
       options.mode = arg == "-e" ? Mode::kExpression : Mode::kTemplate;
       options.source = source;

@@ -185,6 +185,41 @@ int fromEnvironment(const char* name, int fallback) {
   return value != nullptr ? std::atoi(value) : fallback;
 }
 
+// The comparison itself: a harness that let differences through would pass
+// every run.
+TEST(NodeDifferential, ComparisonTellsKindsZerosAndNaNApart) {
+  composeLibrary();
+  Parser parser("compare", "1", 1, 1, false);
+  struct Case {
+    Any* ours;
+    Answer theirs;
+    bool same;
+  };
+  const double nan = std::nan("");
+  Case cases[] = {
+      {new Any(2.5), {'n', "2.5"}, true},
+      {new Any(0.1 + 0.2), {'n', "0.30000000000000004"}, true},
+      {new Any(0.3), {'n', "0.30000000000000004"}, false},
+      {new Any(nan), {'n', "NaN"}, true},
+      {new Any(-0.0), {'n', "-0"}, true},
+      {new Any(0.0), {'n', "-0"}, false},
+      {new Any(1.0 / 0.0), {'n', "Infinity"}, true},
+      {new Any(3), {'n', "3"}, false},  // an int where JavaScript has a double
+      {new Any("x y"), {'s', "x y"}, true},
+      {new Any("x"), {'s', "x "}, false},
+      {new Any(2.0), {'s', "2"}, false},
+      {new Any(true), {'b', "true"}, true},
+      {new Any(true), {'b', "false"}, false},
+      {new Any(1), {'b', "true"}, false},
+  };
+  for (const Case& c : cases) {
+    std::string difference = compare(parser, *c.ours, c.theirs);
+    EXPECT_EQ(difference.empty(), c.same)
+        << "node " << c.theirs.kind << " '" << c.theirs.text << "': " << difference;
+    releaseRef(c.ours);
+  }
+}
+
 TEST(NodeDifferential, RandomExpressionsOfTheCommonSubsetAgree) {
   if (!nodeAvailable()) GTEST_SKIP() << "node is not installed";
   composeLibrary();

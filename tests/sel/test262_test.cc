@@ -266,6 +266,39 @@ std::vector<std::string> suiteFiles() {
   return files;
 }
 
+// The harness's sameValue is JavaScript's: numbers by value whatever their
+// kind, NaN equal to itself, the zeros apart, texts by their bytes.
+TEST(Test262, SameValueComparesAsJavaScriptDoes) {
+  composeLibrary();
+  struct Case {
+    Any* a;
+    Any* b;
+    bool same;
+  };
+  const double nan = std::nan("");
+  Case cases[] = {
+      {new Any(1), new Any(1.0), true},
+      {new Any(2LL), new Any(2.0F), true},
+      {new Any(nan), new Any(nan), true},
+      {new Any(0.0), new Any(-0.0), false},
+      {new Any(0), new Any(-0.0), false},
+      {new Any(9007199254740993LL), new Any(9007199254740992LL), false},
+      {new Any(1), new Any(2), false},
+      {new Any("ab"), new Any("ab"), true},
+      {new Any("1"), new Any(1), false},
+      {new Any(true), new Any(true), true},
+      {new Any(true), new Any(1), false},
+      {new Any(), new Any(), true},
+      {new Any(), Any::createUndefined(), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(sameValue(*c.a, *c.b), c.same) << "case " << (&c - cases);
+    EXPECT_EQ(sameValue(*c.b, *c.a), c.same) << "case " << (&c - cases) << ", swapped";
+    releaseRef(c.a);
+    releaseRef(c.b);
+  }
+}
+
 TEST(Test262, EveryFilePassesUnlessListedAsDeviation) {
   composeLibrary();
   std::vector<std::string> files = suiteFiles();

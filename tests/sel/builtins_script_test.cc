@@ -14,24 +14,9 @@
 namespace tessary::testing {
 namespace {
 
-struct ScriptCase {
-  const char* name;
-  const char* script;
-  const char* value;  // of the last return
-  const char* kind;   // as the runner names it
-};
-
 class BuiltinValueTest : public ::testing::TestWithParam<ScriptCase> {};
 
-TEST_P(BuiltinValueTest, Returns) {
-  const ScriptCase& c = GetParam();
-  Outcome o = runScript(c.script);
-  ASSERT_TRUE(o.ok) << c.script << "\n" << o.error;
-  EXPECT_EQ(o.value, c.value) << c.script;
-  EXPECT_EQ(o.kind, c.kind) << c.script;
-}
-
-std::string caseName(const ::testing::TestParamInfo<ScriptCase>& info) { return info.param.name; }
+TEST_P(BuiltinValueTest, Returns) { expectReturns(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Members, BuiltinValueTest, ::testing::Values(
     ScriptCase{"CharAtOfVariable", "var s = 'h\xC3\xA9llo'; return s.charAt(1);", "\xC3\xA9", "string"},
@@ -59,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(Members, BuiltinValueTest, ::testing::Values(
     ScriptCase{"VersionNumber", "return X.versionNumber('ver5.10');", "510", "int"},
     ScriptCase{"RangeEmpty", "return X.range(3, 1).length;", "0", "int"},
     ScriptCase{"FilterList", "return X.filterList(['web1', 'db', 'web2'], /web[0-9]/).join();", "web1,web2", "string"}),
-    caseName);
+    CaseName());
 
 INSTANTIATE_TEST_SUITE_P(RootVariables, BuiltinValueTest, ::testing::Values(
     ScriptCase{"Infinity", "return Infinity > 1.0e300;", "true", "boolean"},
@@ -69,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(RootVariables, BuiltinValueTest, ::testing::Values(
     ScriptCase{"IssetOfDeclared", "var a = 1; return isset(a);", "true", "boolean"},
     ScriptCase{"IsDefinedOfUndefined", "var a; return isDefined(a, 1);", "false", "boolean"},
     ScriptCase{"ConsoleIdentity", "return console.identity(5);", "5", "int"}),
-    caseName);
+    CaseName());
 
 INSTANTIATE_TEST_SUITE_P(Json, BuiltinValueTest, ::testing::Values(
     ScriptCase{"ParseObject", "var o = JSON.parse('{\"a\": [1, 2]}'); return o.a.length;", "2", "int"},
@@ -81,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Json, BuiltinValueTest, ::testing::Values(
     ScriptCase{"StringifyString", "return JSON.stringify('a\"b');", "\"a\\\"b\"", "string"},
     ScriptCase{"StringifyArray", "return JSON.stringify([1, 'x']);", "[ 1, \"x\" ]", "string"},
     ScriptCase{"JsonInstance", "var j = new JSON(); return '' + j;", "null", "string"}),
-    caseName);
+    CaseName());
 
 INSTANTIATE_TEST_SUITE_P(Eval, BuiltinValueTest, ::testing::Values(
     ScriptCase{"DefinesInCallersScope", "eval('var z = 4;'); return z;", "4", "int"},
@@ -90,26 +75,11 @@ INSTANTIATE_TEST_SUITE_P(Eval, BuiltinValueTest, ::testing::Values(
                "var f = function () { eval('var q = 2;'); return q; }; var r = f(); var t = typeof q; return r + ':' + t;",
                "2:undefined", "string"},
     ScriptCase{"GivesUndefined", "var r = eval('1;'); return typeof r;", "undefined", "string"}),
-    caseName);
-
-struct FailureCase {
-  const char* name;
-  const char* script;
-  int code;
-};
+    CaseName());
 
 class BuiltinFailureTest : public ::testing::TestWithParam<FailureCase> {};
 
-TEST_P(BuiltinFailureTest, FailsWithCode) {
-  const FailureCase& c = GetParam();
-  Outcome o = runScript(c.script);
-  EXPECT_FALSE(o.ok) << c.script;
-  EXPECT_EQ(o.code, c.code) << c.script << "\n" << o.error;
-}
-
-std::string failureName(const ::testing::TestParamInfo<FailureCase>& info) {
-  return info.param.name;
-}
+TEST_P(BuiltinFailureTest, FailsWithCode) { expectFails(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Members, BuiltinFailureTest, ::testing::Values(
     FailureCase{"RandomNeedsArgument", "return Math.random();", kErrIllegalArgument},
@@ -124,14 +94,14 @@ INSTANTIATE_TEST_SUITE_P(Members, BuiltinFailureTest, ::testing::Values(
     FailureCase{"ConsoleLogNeedsText", "console.log(1);", kErrIllegalArgument},
     FailureCase{"RangeCap", "return X.range(0, 10000000);", kErrIllegalArgument},
     FailureCase{"ArrayOfCap", "return Array.of(20000000);", kErrIllegalArgument}),
-    failureName);
+    CaseName());
 
 INSTANTIATE_TEST_SUITE_P(Eval, BuiltinFailureTest, ::testing::Values(
     FailureCase{"SyntaxError", "eval('var = ;');", kErrSyntax},
     FailureCase{"RunError", "eval('nothing = 1;');", kErrVariableNotDefined},
     FailureCase{"NotText", "eval(5);", kErrIllegalArgument},
     FailureCase{"NestingIsBounded", "var s = 'eval(s);'; eval(s);", kErrIllegalArgument}),
-    failureName);
+    CaseName());
 
 TEST(BuiltinEvalTest, InnerErrorBecomesTheCallersError) {
   Outcome o = runScript("var a = 1;\neval('a = ;');");

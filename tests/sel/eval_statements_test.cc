@@ -8,22 +8,9 @@
 namespace tessary::testing {
 namespace {
 
-struct ScriptCase {
-  const char* name;
-  const char* script;
-  const char* value;  // of the last return
-};
-
 class ScriptValueTest : public ::testing::TestWithParam<ScriptCase> {};
 
-TEST_P(ScriptValueTest, Returns) {
-  const ScriptCase& c = GetParam();
-  Outcome o = runScript(c.script);
-  ASSERT_TRUE(o.ok) << c.script << "\n" << o.error;
-  EXPECT_EQ(c.value, o.value) << c.script;
-}
-
-std::string caseName(const ::testing::TestParamInfo<ScriptCase>& info) { return info.param.name; }
+TEST_P(ScriptValueTest, Returns) { expectReturns(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Scopes, ScriptValueTest, ::testing::Values(
     ScriptCase{"VarAtTopLevel", "var x = 1; return x;", "1"},
@@ -41,7 +28,7 @@ INSTANTIATE_TEST_SUITE_P(Scopes, ScriptValueTest, ::testing::Values(
     ScriptCase{"ObjectArgumentsAreShared", "var a = {}; var f; function f(o) { o.k = 3; }; f(a); return a.k;", "3"},
     ScriptCase{"ScalarsAreCopied", "var a = 1; var b = a; b++; return a;", "1"},
     ScriptCase{"PrototypeNamesShadowVariables", "var JSONX = 1; return typeof JSONX;", "number"}),
-    caseName);
+    CaseName());
 
 INSTANTIATE_TEST_SUITE_P(ControlFlow, ScriptValueTest, ::testing::Values(
     ScriptCase{"WhileSums", "var i = 0; var s = 0; while (i < 5) { s += i; i++; } return s;", "10"},
@@ -63,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(ControlFlow, ScriptValueTest, ::testing::Values(
     ScriptCase{"BreakInCalledFunctionStaysThere",
                "var f; function f() { break; }; var n = 0; for (var i = 0; i < 3; i++) { f(); n++; } return n;", "3"},
     ScriptCase{"ElseIfChain", "var x = 5; if (x < 3) { return \"a\"; } else if (x < 6) { return \"b\"; } else { return \"c\"; }", "b"}),
-    caseName);
+    CaseName());
 
 INSTANTIATE_TEST_SUITE_P(Calls, ScriptValueTest, ::testing::Values(
     ScriptCase{"Recursion", "var fib; function fib(n) { if (n < 2) { return n; } return fib(n - 1) + fib(n - 2); }; return fib(15);", "610"},
@@ -85,45 +72,30 @@ INSTANTIATE_TEST_SUITE_P(Calls, ScriptValueTest, ::testing::Values(
                "a012null1.5|a|a012null1.5"},
     ScriptCase{"ToStringOfStringIsTheString", "return \"ab\".toString();", "ab"},
     ScriptCase{"ToStringOfNumber", "var n = 12; return n.toString();", "12"}),
-    caseName);
+    CaseName());
 
-struct ErrorCase {
-  const char* name;
-  const char* script;
-  const char* type;
-  int code;
-};
+class ScriptErrorTest : public ::testing::TestWithParam<FailureCase> {};
 
-class ScriptErrorTest : public ::testing::TestWithParam<ErrorCase> {};
-
-TEST_P(ScriptErrorTest, Fails) {
-  const ErrorCase& c = GetParam();
-  Outcome o = runScript(c.script);
-  ASSERT_FALSE(o.ok) << c.script;
-  EXPECT_EQ(c.type, o.errorType()) << c.script << "\n" << o.error;
-  EXPECT_EQ(c.code, o.code) << c.script << "\n" << o.error;
-}
-
-std::string errorName(const ::testing::TestParamInfo<ErrorCase>& info) { return info.param.name; }
+TEST_P(ScriptErrorTest, Fails) { expectFails(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Run, ScriptErrorTest, ::testing::Values(
-    ErrorCase{"UndeclaredAssignment", "x = 5;", "ReferenceError", kErrVariableNotDefined},
-    ErrorCase{"UndeclaredRead", "var y = x;", "ReferenceError", kErrVariableNotDefined},
-    ErrorCase{"FunctionDeclarationNeedsVar", "function f(x) { return 1; }; f(1);", "ReferenceError", kErrVariableNotDefined},
-    ErrorCase{"IfNeedsBoolean", "if (1) { var a = 1; }", "SyntaxError", kErrExpectedBoolean},
-    ErrorCase{"IfObjectIsNoBoolean", "if ({}) { var a = 1; }", "SyntaxError", kErrExpectedBoolean},
-    ErrorCase{"WhileNeedsBoolean", "while (0) { }", "SyntaxError", kErrExpectedBoolean},
-    ErrorCase{"AssignToLiteral", "1 = 2;", "SyntaxError", kErrExpectedAssignable},
-    ErrorCase{"IncrementString", "var s = \"a\"; s++;", "TypeError", kErrNotConvertible},
-    ErrorCase{"CallOfNull", "var f = null; f();", "EvalError", kErrCallOnNull},
-    ErrorCase{"CallOfNumber", "var f = 1; f();", "EvalError", kErrFunctionCallFailed},
-    ErrorCase{"UnknownClass", "var o = new Nothing();", "EvalError", kErrClassNotFound},
-    ErrorCase{"ElementOfNumber", "var n = 1; var x = n[0];", "TypeError", kErrNotDereferenceable},
-    ErrorCase{"MemberOfNull", "var n = null; var x = n.k;", "ReferenceError", kErrReadOfUndefined},
-    ErrorCase{"MissingMember", "var m = {}; var x = m.k;", "ReferenceError", kErrNoSuchProperty},
-    ErrorCase{"DeepRecursion", "var f; function f(n) { return f(n + 1); }; f(0);", "RangeError", kErrIllegalArgument},
-    ErrorCase{"ErrorInsideFunctionWins", "var f; function f() { return 1 / 0; }; var x = f();", "RangeError", kErrIllegalArgument}),
-    errorName);
+    FailureCase{"UndeclaredAssignment", "x = 5;", kErrVariableNotDefined, "ReferenceError"},
+    FailureCase{"UndeclaredRead", "var y = x;", kErrVariableNotDefined, "ReferenceError"},
+    FailureCase{"FunctionDeclarationNeedsVar", "function f(x) { return 1; }; f(1);", kErrVariableNotDefined, "ReferenceError"},
+    FailureCase{"IfNeedsBoolean", "if (1) { var a = 1; }", kErrExpectedBoolean, "SyntaxError"},
+    FailureCase{"IfObjectIsNoBoolean", "if ({}) { var a = 1; }", kErrExpectedBoolean, "SyntaxError"},
+    FailureCase{"WhileNeedsBoolean", "while (0) { }", kErrExpectedBoolean, "SyntaxError"},
+    FailureCase{"AssignToLiteral", "1 = 2;", kErrExpectedAssignable, "SyntaxError"},
+    FailureCase{"IncrementString", "var s = \"a\"; s++;", kErrNotConvertible, "TypeError"},
+    FailureCase{"CallOfNull", "var f = null; f();", kErrCallOnNull, "EvalError"},
+    FailureCase{"CallOfNumber", "var f = 1; f();", kErrFunctionCallFailed, "EvalError"},
+    FailureCase{"UnknownClass", "var o = new Nothing();", kErrClassNotFound, "EvalError"},
+    FailureCase{"ElementOfNumber", "var n = 1; var x = n[0];", kErrNotDereferenceable, "TypeError"},
+    FailureCase{"MemberOfNull", "var n = null; var x = n.k;", kErrReadOfUndefined, "ReferenceError"},
+    FailureCase{"MissingMember", "var m = {}; var x = m.k;", kErrNoSuchProperty, "ReferenceError"},
+    FailureCase{"DeepRecursion", "var f; function f(n) { return f(n + 1); }; f(0);", kErrIllegalArgument, "RangeError"},
+    FailureCase{"ErrorInsideFunctionWins", "var f; function f() { return 1 / 0; }; var x = f();", kErrIllegalArgument, "RangeError"}),
+    CaseName());
 
 TEST(ScriptErrorTest, TracebackNamesEachCall) {
   Outcome o = runScript(

@@ -2,6 +2,8 @@
 #ifndef TESSARY_TESTS_SEL_SCRIPT_RUNNER_H_
 #define TESSARY_TESTS_SEL_SCRIPT_RUNNER_H_
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -88,6 +90,48 @@ inline Outcome evalExpr(const std::string& text) {
   releaseRef(root);
   return o;
 }
+
+// Table rows for scripts: what the last return gives (kind optional), or the
+// error a run fails with (type optional).
+struct ScriptCase {
+  const char* name;
+  const char* script;
+  const char* value;
+  const char* kind = nullptr;
+};
+
+struct FailureCase {
+  const char* name;
+  const char* script;
+  int code;
+  const char* type = nullptr;
+};
+
+inline void expectReturns(const ScriptCase& c) {
+  Outcome o = runScript(c.script);
+  ASSERT_TRUE(o.ok) << c.script << "\n" << o.error;
+  EXPECT_EQ(c.value, o.value) << c.script;
+  if (c.kind != nullptr) {
+    EXPECT_EQ(c.kind, o.kind) << c.script;
+  }
+}
+
+inline void expectFails(const FailureCase& c) {
+  Outcome o = runScript(c.script);
+  ASSERT_FALSE(o.ok) << c.script << " gave " << o.value;
+  EXPECT_EQ(c.code, o.code) << c.script << "\n" << o.error;
+  if (c.type != nullptr) {
+    EXPECT_EQ(c.type, o.errorType()) << c.script << "\n" << o.error;
+  }
+}
+
+// Names parameterised tests after their rows.
+struct CaseName {
+  template <class Case>
+  std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+    return info.param.name;
+  }
+};
 
 }  // namespace tessary::testing
 

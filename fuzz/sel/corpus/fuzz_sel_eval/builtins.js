@@ -1,0 +1,1 @@
+var s = "h\u00e9llo, w"; var p = s.split(","); var j = JSON.parse("{\"a\": [1, 2.5, \"x\"]}"); var t = JSON.stringify(j); return s.charAt(1) + s.indexOf("l", 9) + s.slice(-3) + p.length + t + Math.max(1, 5, "x") + X.versionNumber("1.2.3") + X.range(1, 3).join("-") + [1, 2].concat([3]).length;

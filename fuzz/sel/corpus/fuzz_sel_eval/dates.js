@@ -1,0 +1,1 @@
+var d = Date.parse("2019-03-05T14:03:22.123+01:00"); var TZ = "Asia/Kolkata"; return d.toJSON() + d.format("%Y %H") + d.getDate() + new Date().toJSON().length + typeof d;

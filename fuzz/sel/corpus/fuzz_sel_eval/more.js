@@ -1,0 +1,1 @@
+var r = new VeskPattern("a+b"); var o = {"k": [1, 2]}; var f = function(x) { return x > 1; }; var g = function(m) { return m.k; }; return r.test("xaab") + "aab".replace(r, "-") + X.findIn(o, g, f) + X.filterList(["ab", "b", "aab"], r).length + isset(o.k, nowhere) + eval("var e = 1;");

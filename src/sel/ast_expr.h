@@ -187,6 +187,8 @@ class BinaryExprAstNode : public ExprAstNode {
   // The two operator engines: both operands evaluated to values, left first.
   bool mathOp(Parser& parser, int opcode, ValuePtr& out) const;
   bool bitOp(Parser& parser, int opcode, ValuePtr& out) const;
+  // A comparison's outcome straight into out, as mathOp would give it.
+  bool compareOp(Parser& parser, int opcode, bool& out) const;
 
  protected:
   // The node's dump label, e.g. "'+' additive".
@@ -230,17 +232,32 @@ class AssignmentExprAstNode : public BinaryExprAstNode {
    protected:                                                                  \
     std::string label() const override;                                        \
   };
-TESSARY_SEL_BINARY_NODE(LogicalOrAstNode, OP_LOGICAL_OR)
-TESSARY_SEL_BINARY_NODE(LogicalAndAstNode, OP_LOGICAL_AND)
 TESSARY_SEL_BINARY_NODE(BitwiseOrAstNode, OP_BITWISE_OR)
 TESSARY_SEL_BINARY_NODE(BitwiseXorAstNode, OP_BITWISE_XOR)
 TESSARY_SEL_BINARY_NODE(BitwiseAndAstNode, OP_BITWISE_AND)
-TESSARY_SEL_BINARY_NODE(EqualsAstNode, OP_EQ)
-TESSARY_SEL_BINARY_NODE(CompareAstNode, OP_LT)
 TESSARY_SEL_BINARY_NODE(ShiftAstNode, OP_SHL)
 TESSARY_SEL_BINARY_NODE(AddAstNode, OP_ADD)
 TESSARY_SEL_BINARY_NODE(MulAstNode, OP_MUL)
 #undef TESSARY_SEL_BINARY_NODE
+
+// The nodes that give booleans, and answer conditions without making one.
+#define TESSARY_SEL_CONDITION_NODE(Name, Opcode)                               \
+  class Name : public BinaryExprAstNode {                                      \
+   public:                                                                     \
+    Name(ExprPtr left, ExprPtr right, int opcode = Opcode)                     \
+        : BinaryExprAstNode(std::move(left), std::move(right), opcode) {}      \
+    bool evaluate(Parser& parser, ValuePtr& out) const override;               \
+    bool evaluateCondition(Parser& parser, bool& out) const override;          \
+    bool isPure() const override { return left().isPure() && right().isPure(); } \
+                                                                               \
+   protected:                                                                  \
+    std::string label() const override;                                        \
+  };
+TESSARY_SEL_CONDITION_NODE(LogicalOrAstNode, OP_LOGICAL_OR)
+TESSARY_SEL_CONDITION_NODE(LogicalAndAstNode, OP_LOGICAL_AND)
+TESSARY_SEL_CONDITION_NODE(EqualsAstNode, OP_EQ)
+TESSARY_SEL_CONDITION_NODE(CompareAstNode, OP_LT)
+#undef TESSARY_SEL_CONDITION_NODE
 
 class UnaryExprAstNode : public ExprAstNode {
  public:
@@ -265,10 +282,19 @@ class UnaryExprAstNode : public ExprAstNode {
     std::string label() const override;                                        \
   };
 TESSARY_SEL_UNARY_NODE(NegativeAstNode)
-TESSARY_SEL_UNARY_NODE(BooleanNotAstNode)
 TESSARY_SEL_UNARY_NODE(BitwiseNotAstNode)
 TESSARY_SEL_UNARY_NODE(TypeofAstNode)
 #undef TESSARY_SEL_UNARY_NODE
+
+class BooleanNotAstNode : public UnaryExprAstNode {
+ public:
+  explicit BooleanNotAstNode(ExprPtr operand) : UnaryExprAstNode(std::move(operand)) {}
+  bool evaluate(Parser& parser, ValuePtr& out) const override;
+  bool evaluateCondition(Parser& parser, bool& out) const override;
+
+ protected:
+  std::string label() const override;
+};
 
 // ++ and -- (prefix or postfix) add delta to the operand.
 class IncDecAstNode : public UnaryExprAstNode {

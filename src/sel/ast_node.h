@@ -88,6 +88,9 @@ class ExprAstNode : public AstNode {
   // literal, a variable): valid until holder goes or anything else runs.
   // Otherwise the value is evaluated into holder. None on failure.
   virtual const Any* peekValue(Parser& parser, ValuePtr& holder) const;
+  // Evaluates to a boolean (a condition): SyntaxError 97 for anything else.
+  // Comparisons and logical operators answer without making a value.
+  virtual bool evaluateCondition(Parser& parser, bool& out) const;
   // Evaluating changes nothing (names and literals): an operand beside it
   // may be read in place.
   virtual bool isPure() const { return false; }

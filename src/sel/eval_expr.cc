@@ -61,6 +61,11 @@ bool appendConcatText(std::string& out, Parser& parser, const Any& value) {
 }
 
 bool expectBoolean(Parser& parser, const ExprAstNode& node, bool& out) {
+  return node.evaluateCondition(parser, out);
+}
+
+bool ExprAstNode::evaluateCondition(Parser& parser, bool& out) const {
+  const ExprAstNode& node = *this;
   ValuePtr value;
   if (!node.evaluate(parser, value)) return false;
   if (Assignable* place = Assignable::fromValue(value.get())) {
@@ -416,18 +421,26 @@ bool AssignmentExprAstNode::appendInPlace(Parser& parser, const IdentAstNode& ta
 
 // ---- Logical and conditional ----
 
+bool LogicalOrAstNode::evaluateCondition(Parser& parser, bool& out) const {
+  if (!expectBoolean(parser, left(), out)) return false;
+  return out || expectBoolean(parser, right(), out);
+}
+
+bool LogicalAndAstNode::evaluateCondition(Parser& parser, bool& out) const {
+  if (!expectBoolean(parser, left(), out)) return false;
+  return !out || expectBoolean(parser, right(), out);
+}
+
 bool LogicalOrAstNode::evaluate(Parser& parser, ValuePtr& out) const {
   bool result = false;
-  if (!expectBoolean(parser, left(), result)) return false;
-  if (!result && !expectBoolean(parser, right(), result)) return false;
+  if (!evaluateCondition(parser, result)) return false;
   out.reset(new Any(result));
   return true;
 }
 
 bool LogicalAndAstNode::evaluate(Parser& parser, ValuePtr& out) const {
   bool result = false;
-  if (!expectBoolean(parser, left(), result)) return false;
-  if (result && !expectBoolean(parser, right(), result)) return false;
+  if (!evaluateCondition(parser, result)) return false;
   out.reset(new Any(result));
   return true;
 }
@@ -463,6 +476,12 @@ bool NegativeAstNode::evaluate(Parser& parser, ValuePtr& out) const {
   }
   parser.throwErrorCode(this, Error::kTypeError, kErrIllegalMathOperand);
   return false;
+}
+
+bool BooleanNotAstNode::evaluateCondition(Parser& parser, bool& out) const {
+  if (!expectBoolean(parser, operand(), out)) return false;
+  out = !out;
+  return true;
 }
 
 bool BooleanNotAstNode::evaluate(Parser& parser, ValuePtr& out) const {

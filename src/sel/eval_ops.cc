@@ -302,6 +302,28 @@ bool BinaryExprAstNode::mathOp(Parser& parser, int opcode, ValuePtr& out) const 
   return applyMath(parser, *this, opcode, *left, *right, out);
 }
 
+bool BinaryExprAstNode::compareOp(Parser& parser, int opcode, bool& out) const {
+  ValuePtr leftHolder, rightHolder;
+  const Any *left, *right;
+  if (!operands(parser, *_left, *_right, leftHolder, rightHolder, left, right)) return false;
+  const Width lw = widthOf(*left), rw = widthOf(*right);
+  if (lw != kNotNumeric && rw != kNotNumeric && opcode != OP_SEQ && opcode != OP_SNE) {
+    // Numbers need no value made: the comparison in the widest kind.
+    switch (std::max(lw, rw)) {
+      case kDouble: out = compare(opcode, asDouble(*left), asDouble(*right)); break;
+      case kFloat:
+        out = compare(opcode, static_cast<float>(asDouble(*left)), static_cast<float>(asDouble(*right)));
+        break;
+      default: out = compare(opcode, asLong(*left), asLong(*right)); break;
+    }
+    return true;
+  }
+  ValuePtr value;
+  if (!applyMath(parser, *this, opcode, *left, *right, value)) return false;
+  out = value->getBool();
+  return true;
+}
+
 bool BinaryExprAstNode::bitOp(Parser& parser, int opcode, ValuePtr& out) const {
   ValuePtr leftHolder, rightHolder;
   const Any *left, *right;
@@ -313,6 +335,12 @@ bool BinaryExprAstNode::bitOp(Parser& parser, int opcode, ValuePtr& out) const {
   bool Node::evaluate(Parser& parser, ValuePtr& out) const { return engine(parser, opcode(), out); }
 TESSARY_SEL_ENGINE(EqualsAstNode, mathOp)
 TESSARY_SEL_ENGINE(CompareAstNode, mathOp)
+bool EqualsAstNode::evaluateCondition(Parser& parser, bool& out) const {
+  return compareOp(parser, opcode(), out);
+}
+bool CompareAstNode::evaluateCondition(Parser& parser, bool& out) const {
+  return compareOp(parser, opcode(), out);
+}
 TESSARY_SEL_ENGINE(AddAstNode, mathOp)
 TESSARY_SEL_ENGINE(MulAstNode, mathOp)
 TESSARY_SEL_ENGINE(ShiftAstNode, bitOp)

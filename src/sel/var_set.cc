@@ -20,8 +20,9 @@ const std::shared_ptr<const std::string>& anonymous() {
   return name;
 }
 
-// Entries past this count get a hash index beside the list.
-constexpr int kIndexThreshold = 8;
+// Entries past this count get a hash index beside the list; below it a scan
+// that compares kept hashes is as fast.
+constexpr int kIndexThreshold = 24;
 
 }  // namespace
 
@@ -126,8 +127,11 @@ uint32_t VarSet::nameHash(std::string_view name) {
 
 VarSet::Entry* VarSet::findLocal(std::string_view name, uint32_t hash) const {
   if (_index) {
-    auto it = _index->find(name);
-    return it == _index->end() ? nullptr : it->second;
+    auto [it, end] = _index->equal_range(hash);
+    for (; it != end; ++it) {
+      if (it->second->name == name) return it->second;
+    }
+    return nullptr;
   }
   for (Entry* e = _head; e != nullptr; e = e->next) {
     if (e->hash == hash && e->name == name) return e;
@@ -137,10 +141,10 @@ VarSet::Entry* VarSet::findLocal(std::string_view name, uint32_t hash) const {
 
 void VarSet::indexEntry(Entry* entry) {
   if (_index) {
-    _index->emplace(entry->name, entry);
+    _index->emplace(entry->hash, entry);
   } else if (_size > kIndexThreshold) {
-    _index = std::make_unique<std::unordered_map<std::string_view, Entry*>>();
-    for (Entry* e = _head; e != nullptr; e = e->next) _index->emplace(e->name, e);
+    _index = std::make_unique<std::unordered_multimap<uint32_t, Entry*>>();
+    for (Entry* e = _head; e != nullptr; e = e->next) _index->emplace(e->hash, e);
   }
 }
 
@@ -159,7 +163,11 @@ void VarSet::unlink(Entry* entry) {
   Entry** link = &_head;
   while (*link != entry) link = &(*link)->next;
   *link = entry->next;
-  if (_index) _index->erase(entry->name);
+  if (_index) {
+    auto [it, end] = _index->equal_range(entry->hash);
+    while (it != end && it->second != entry) ++it;
+    if (it != end) _index->erase(it);
+  }
   --_size;
   delete entry;
 }

@@ -124,7 +124,9 @@ class VarSet : public AbstractVarSet {
   Entry* _head = nullptr;
   int _size = 0;
   bool _readOnly = false;
-  std::unique_ptr<std::unordered_map<std::string_view, Entry*>> _index;
+  // By name hash (already kept in each entry); names that share a hash
+  // share a bucket.
+  std::unique_ptr<std::unordered_multimap<uint32_t, Entry*>> _index;
 };
 
 }  // namespace tessary

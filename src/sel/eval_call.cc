@@ -17,8 +17,14 @@ namespace {
 // The isset/isDefined native function; the evaluator answers its calls.
 constexpr int kIsSetFunctionId = 9831;
 
+// Values are the only objects of the value id (Any is final in practice:
+// nothing derives from it).
+Any* asPlainValue(Translatable* target) {
+  return target->getObjectID() == OBJ_ANY_ID ? static_cast<Any*>(target) : nullptr;
+}
+
 bool isNullTarget(Translatable* target) {
-  auto* plain = dynamic_cast<Any*>(target);
+  Any* plain = asPlainValue(target);
   return plain != nullptr && !plain->isEncoded() && plain->getType() == kAnyNull;
 }
 
@@ -234,7 +240,7 @@ int FnCallAstNode::callMember(Parser& parser, CallTarget& call, Arguments& args,
   Translatable* target = call.target;
   if (!target->isPrototype() && args.size() == 0 && call.member == "toString") {
     // A text is its own text; anything else gives its text form.
-    auto* plain = dynamic_cast<Any*>(target);
+    Any* plain = asPlainValue(target);
     if (plain != nullptr && isTextValue(*plain)) {
       *result = new Any(textOf(*plain));
       return 0;

@@ -192,6 +192,12 @@ bool IdentAstNode::evaluateToValue(Parser& parser, ValuePtr& out) const {
     out.reset(newReferenceTo(found));
     return true;
   }
+  if (const Any* slot = variableSlot(parser)) {
+    if (slot->isEncoded() || slot->getType() <= kAnyUndefined) {
+      out.reset(slot->createReference());
+      return true;
+    }
+  }
   Any* value = nullptr;
   int code = resolveName(parser, parser.getCurrentScope(), _name.c_str(), &value, 0);
   if (code != 0) {

@@ -141,13 +141,13 @@ int Parser::define(std::string_view name, Any* value, int scopeKind) {
 }
 
 void Parser::push(int kind) {
-  printf(1, "Parser: pushing varset, scope = %d\n", kind);
+  if (_logLevel <= 1) printf(1, "Parser: pushing varset, scope = %d\n", kind);
   setCurrent(new VarSet(static_cast<AbstractVarSet::Kind>(kind), _current));
 }
 
 void Parser::pop() {
   if (_current == nullptr || _current == _root || _current->parent() == nullptr) return;
-  printf(1, "Parser: popping varset\n");
+  if (_logLevel <= 1) printf(1, "Parser: popping varset\n");
   setCurrent(_current->parent());
 }
 

@@ -152,6 +152,7 @@ VarSet::Entry* VarSet::addEntry(std::string_view name) {
   auto* entry = new Entry;
   entry->name.assign(name);
   entry->hash = nameHash(name);
+  _bloom |= bloomBit(entry->hash);
   entry->next = _head;
   _head = entry;
   ++_size;
@@ -235,9 +236,11 @@ const Any* VarSet::get(std::string_view name) const {
 Any* VarSet::findValue(std::string_view name) { return findValue(name, nameHash(name)); }
 
 Any* VarSet::findValue(std::string_view name, uint32_t hash, bool forWrite) {
+  const uint64_t bit = bloomBit(hash);
   for (AbstractVarSet* set = this; set != nullptr; set = set->parent()) {
     // Another kind of set answers for its chain.
     if (!set->isPlain()) return forWrite ? nullptr : set->findValue(name);
+    if ((static_cast<VarSet*>(set)->_bloom & bit) == 0) continue;
     if (Entry* entry = static_cast<VarSet*>(set)->findLocal(name, hash)) {
       if (entry->value != nullptr) {
         return forWrite && static_cast<VarSet*>(set)->_readOnly ? nullptr : entry->value;
@@ -279,6 +282,7 @@ void VarSet::clear() {
     _head = next;
   }
   _size = 0;
+  _bloom = 0;
   _index.reset();
 }
 

@@ -121,9 +121,14 @@ class VarSet : public AbstractVarSet {
   void unlink(Entry* entry);
   void indexEntry(Entry* entry);
 
+  // One bit per name hash (low six bits) of every name ever defined here:
+  // a lookup walking the scope chain passes a scope without the bit.
+  static uint64_t bloomBit(uint32_t hash) { return uint64_t{1} << (hash & 63); }
+
   Entry* _head = nullptr;
   int _size = 0;
   bool _readOnly = false;
+  uint64_t _bloom = 0;
   // By name hash (already kept in each entry); names that share a hash
   // share a bucket.
   std::unique_ptr<std::unordered_multimap<uint32_t, Entry*>> _index;

@@ -157,9 +157,11 @@ const Any* LiteralAstNode::peekValue(Parser& parser, ValuePtr& holder) const {
 }
 
 Translatable* IdentAstNode::prototype() const {
-  const PrototypeRegistry& registry = PrototypeRegistry::instance();
-  unsigned generation = registry.generation();
-  if (generation != _registryGeneration) {
+  if (PrototypeRegistry::generation() != _registryGeneration) {
+    // The registry fills on first use, which moves the generation on: the
+    // one to keep is read after that, before the answer.
+    const PrototypeRegistry& registry = PrototypeRegistry::instance();
+    unsigned generation = PrototypeRegistry::generation();
     _prototype = registry.findPrototypeByName(_name);
     _registryGeneration = generation;
   }

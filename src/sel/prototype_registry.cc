@@ -67,7 +67,7 @@ void PrototypeRegistry::registerObject(int objectId, std::string_view name,
   }
   holdRef(prototype);
   _entries.push_back(Entry{objectId, std::string(name), prototype, isAlias, {}});
-  _generation.fetch_add(1, std::memory_order_release);
+  s_generation.fetch_add(1, std::memory_order_release);
 }
 
 void PrototypeRegistry::registerAlias(std::string_view existingName, std::string_view aliasName,
@@ -91,7 +91,7 @@ void PrototypeRegistry::registerMembers(std::string_view name, std::vector<int> 
     if (it->name != name) continue;
     auto end = std::find(memberIndexes.begin(), memberIndexes.end(), 0);
     it->members.assign(memberIndexes.begin(), end);
-    _generation.fetch_add(1, std::memory_order_release);
+    s_generation.fetch_add(1, std::memory_order_release);
     return;
   }
 }
@@ -164,7 +164,7 @@ void PrototypeRegistry::unregisterAll() {
   {
     std::lock_guard<std::mutex> lock(_mutex);
     entries.swap(_entries);
-    _generation.fetch_add(1, std::memory_order_release);
+    s_generation.fetch_add(1, std::memory_order_release);
     _builtinsFilled.store(false, std::memory_order_release);
   }
   for (Entry& e : entries) releaseRef(e.prototype);

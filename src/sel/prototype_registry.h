@@ -62,7 +62,8 @@ class PrototypeRegistry {
 
   // Changes with every registration: caches of "is this a prototype name"
   // compare it.
-  unsigned generation() const { return _generation.load(std::memory_order_acquire); }
+  // Static: a cache checks it without reaching for the registry (and filling it).
+  static unsigned generation() { return s_generation.load(std::memory_order_acquire); }
 
  private:
   struct Entry {
@@ -81,7 +82,7 @@ class PrototypeRegistry {
   // Oldest first, searched from the back; a deque keeps entries in place, so
   // names handed out stay valid as entries are added.
   std::deque<Entry> _entries;
-  std::atomic<unsigned> _generation{1};
+  static inline std::atomic<unsigned> s_generation{1};
   std::atomic<bool> _builtinsFilled{false};
 };
 

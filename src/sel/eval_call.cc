@@ -1,6 +1,7 @@
 // Evaluation of calls: new, plain calls, member calls and their fallbacks.
 #include <cstdlib>
 #include <cstring>
+#include <typeinfo>
 
 #include "core/error_codes.h"
 #include "sel/assignable.h"
@@ -17,10 +18,11 @@ namespace {
 // The isset/isDefined native function; the evaluator answers its calls.
 constexpr int kIsSetFunctionId = 9831;
 
-// Values are the only objects of the value id (Any is final in practice:
-// nothing derives from it).
+// The target as a plain value, or none. The value id alone does not tell:
+// the string prototypes answer it too. Nothing derives from Any, so the
+// exact type compares cheaply.
 Any* asPlainValue(Translatable* target) {
-  return target->getObjectID() == OBJ_ANY_ID ? static_cast<Any*>(target) : nullptr;
+  return typeid(*target) == typeid(Any) ? static_cast<Any*>(target) : nullptr;
 }
 
 bool isNullTarget(Translatable* target) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <typeinfo>
 
 #include "core/assert.h"
 #include "core/hash.h"
@@ -402,7 +403,8 @@ bool Any::operator==(const Any& other) const {
 }
 
 int Any::isEqual(const Principal*, bool* out, const Translatable* other) const {
-  *out = other != nullptr && other->getObjectID() == OBJ_ANY_ID &&
+  // By exact type: prototypes of the expression language answer the value id too.
+  *out = other != nullptr && typeid(*other) == typeid(Any) &&
          *this == *static_cast<const Any*>(other);
   return 0;
 }

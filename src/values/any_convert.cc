@@ -1,6 +1,7 @@
 // Typed conversions of values whose text was supplied with a declared subtype.
 #include <cstdlib>
 #include <cstring>
+#include <typeinfo>
 
 #include "core/text_utils.h"
 #include "values/any.h"
@@ -128,7 +129,7 @@ bool Any::convertToFunction(Function** out) const {
 const Any* Any::designated(Parser* parser, ObjRef* holder) const {
   if (!purifyAssignable(parser, holder)) return this;
   Translatable* t = holder->get();
-  return t != nullptr && t->getObjectID() == OBJ_ANY_ID ? static_cast<const Any*>(t) : this;
+  return t != nullptr && typeid(*t) == typeid(Any) ? static_cast<const Any*>(t) : this;
 }
 
 bool Any::convertToString(Parser* parser, char*& out) const {

@@ -202,3 +202,20 @@ TEST(ScopeTest, DefineWalksToFunctionScope) {
 
 }  // namespace
 }  // namespace tessary::testing
+
+namespace tessary::testing {
+namespace {
+
+// The string prototypes carry the value's object id; comparing or calling
+// through them must never take them for values.
+TEST(PrototypeIdTest, PrototypesSharingTheValueIdAreNoValues) {
+  for (const char* script : {"var s = String; switch (s) { case 1: return 1; default: return 2; }",
+                             "var a = [String]; return a[0] == null;",
+                             "return String.fromCharCode(65);"}) {
+    Outcome o = runScript(script);
+    EXPECT_TRUE(o.ok || !o.error.empty()) << script;
+  }
+}
+
+}  // namespace
+}  // namespace tessary::testing

@@ -185,6 +185,9 @@ class Parser : public TraceOutput {
   // The script output (scriptlets, console): none by default.
   void setOutput(ScriptOutput* out) { _output = out; }
   ScriptOutput* output() const { return _output; }
+  // How much the parser traces (1 most); the sel category's level by default.
+  void setLogLevel(int level) { _logLevel = level; }
+  int logLevel() const { return _logLevel; }
   // The debug output, written beside the log by printf.
   void setDebugOutput(ScriptOutput* out) { _debugOutput = out; }
   ScriptOutput* debugOutput() const { return _debugOutput; }

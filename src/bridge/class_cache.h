@@ -192,6 +192,25 @@ struct PrincipalMembers {
   bool complete = false;
 };
 
+// Scopes and patterns that Java holds natively, the Java scopes scripts use,
+// and what element assignment calls on Java collections.
+struct VarSetMembers {
+  jfieldID cVariableSetNativePtr = nullptr;  // long: the native set, one count held
+  jmethodID cVariableSetInit = nullptr;      // (J)V
+  // com.vesk.tessary.sel.AbstractVariableSet.
+  jmethodID isDefined = nullptr, getVariable = nullptr, defineVariable = nullptr,
+            setVariable = nullptr, getSubSet = nullptr, unsetVariable = nullptr, clear = nullptr;
+  // com.vesk.tessary.regex.VeskPattern.
+  jclass veskPattern = nullptr;
+  jfieldID veskPatternNativePtr = nullptr;
+  jmethodID veskPatternInit = nullptr;
+  // java.util.AbstractMap.put, java.util.AbstractList.set.
+  jmethodID mapPut = nullptr, listSet = nullptr;
+  jclass objectArray = nullptr;  // Object[]: arrays whose elements are objects
+  jclass indexOutOfBounds = nullptr;
+  bool complete = false;
+};
+
 struct JavaCache {
   FrameworkClasses framework;
   PlatformClasses platform;
@@ -199,6 +218,7 @@ struct JavaCache {
   ValueMembers values;
   NameMembers names;
   PrincipalMembers principal;
+  VarSetMembers varSets;
 };
 
 // The cache, filled first on env's thread when nothing has filled it yet.

@@ -20,7 +20,7 @@ class CacheFiller {
  public:
   explicit CacheFiller(JNIEnv* env)
       : framework(env, kName), platform(env, kName), script(env, kName), values(env, kName),
-        names(env, kName), principal(env, kName), _env(env) {}
+        names(env, kName), principal(env, kName), varSets(env, kName), _env(env) {}
 
   JNIEnv* env() const { return _env; }
 
@@ -52,6 +52,7 @@ class CacheFiller {
   }
 
   JavaLookup framework, platform, script, values, names, principal;
+  JavaLookup varSets;
 
  private:
   static constexpr const char* kName = "class cache";
@@ -405,6 +406,31 @@ void cacheNameMembers(JavaLookup& l, NameMembers& k, const FrameworkClasses& c) 
                                  "(Ljava/lang/String;)Lcom/vesk/tessary/Attribute;");
 }
 
+// ---- scopes, patterns and element assignment
+
+void cacheVarSetMembers(JavaLookup& l, VarSetMembers& k, const JavaCache& c) {
+  k.cVariableSetNativePtr = l.field(c.script.cVariableSet, "_nativePtr", "J");
+  k.cVariableSetInit = l.method(c.script.cVariableSet, "<init>", "(J)V");
+  jclass avs = c.script.abstractVariableSet;
+  k.isDefined = l.method(avs, "isDefined", "(Ljava/lang/String;)Z");
+  k.getVariable = l.method(avs, "getVariable", "(Ljava/lang/String;)Ljava/lang/Object;");
+  k.defineVariable =
+      l.method(avs, "defineVariable", "(Ljava/lang/String;Ljava/lang/Object;)V");
+  k.setVariable = l.method(avs, "setVariable", "(Ljava/lang/String;Ljava/lang/Object;)V");
+  k.getSubSet = l.method(avs, "getSubSet",
+                         "(Ljava/lang/String;)Lcom/vesk/tessary/sel/AbstractVariableSet;");
+  k.unsetVariable = l.method(avs, "unsetVariable", "(Ljava/lang/String;)V");
+  k.clear = l.method(avs, "clear", "()V");
+  k.veskPattern = l.globalClass("com/vesk/tessary/regex/VeskPattern");
+  k.veskPatternNativePtr = l.field(k.veskPattern, "_nativePtr", "J");
+  k.veskPatternInit = l.method(k.veskPattern, "<init>", "(J)V");
+  k.mapPut = l.method(c.values.abstractMap, "put",
+                      "(Ljava/lang/Object;Ljava/lang/Object;)Ljava/lang/Object;");
+  k.listSet = l.method(c.values.abstractList, "set", "(ILjava/lang/Object;)Ljava/lang/Object;");
+  k.objectArray = l.globalClass("[Ljava/lang/Object;");
+  k.indexOutOfBounds = l.globalClass("java/lang/IndexOutOfBoundsException");
+}
+
 void cachePrincipalMembers(JavaLookup& l, PrincipalMembers& k, const JavaCache& c) {
   k.nativePtr = l.field(c.framework.principal, "nativePtr", "J");
   k.init = l.method(c.framework.principal, "<init>", "(JZ)V");
@@ -419,12 +445,14 @@ void fillJavaCache(JNIEnv* env, JavaCache* cache) {
   cacheValueMembers(f.values, *cache);
   cacheNameMembers(f.names, cache->names, cache->framework);
   cachePrincipalMembers(f.principal, cache->principal, *cache);
+  cacheVarSetMembers(f.varSets, cache->varSets, *cache);
   cache->framework.complete = f.framework.complete();
   cache->platform.complete = f.platform.complete();
   cache->script.complete = f.script.complete();
   cache->values.complete = f.values.complete();
   cache->names.complete = f.names.complete();
   cache->principal.complete = f.principal.complete();
+  cache->varSets.complete = f.varSets.complete();
 }
 
 }  // namespace tessary

@@ -47,6 +47,13 @@ JavaVM* javaVm() {
   return vm;
 }
 
+JNIEnv* currentJniEnv() {
+  JavaVM* vm = javaVm();
+  void* env = nullptr;
+  if (vm != nullptr && vm->GetEnv(&env, JNI_VERSION_1_6) == JNI_OK) return static_cast<JNIEnv*>(env);
+  return tesJniAttach();
+}
+
 }  // namespace tessary
 
 extern "C" void tesSetEnv(JNIEnv* env) { tessary::t_recordedEnv = env; }

@@ -21,6 +21,10 @@ namespace tessary {
 // The VM this library runs in, fetched on first use; null when none exists.
 JavaVM* javaVm();
 
+// The environment of the calling thread: the VM's own when the thread is
+// attached (a pending exception stays pending), else tesJniAttach's.
+JNIEnv* currentJniEnv();
+
 }  // namespace tessary
 
 #endif  // TESSARY_BRIDGE_JNI_ENV_H_

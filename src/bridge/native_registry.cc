@@ -20,6 +20,9 @@ const NativeTable* const kAllTables[] = {
     &kTessaryImplValueNatives,
     &kTessaryPropertiesNatives,
     &kPrincipalNatives,
+    &kCVariableSetNatives,
+    &kCObjRefNatives,
+    &kVeskPatternNatives,
 };
 
 void registerTable(JNIEnv* env, const NativeTable& table) {

@@ -50,6 +50,10 @@ extern const NativeTable kTessaryImplValueNatives;
 extern const NativeTable kTessaryPropertiesNatives;
 // Principal (natives_principal.cc).
 extern const NativeTable kPrincipalNatives;
+// Scopes, object handles and patterns (natives_varset.cc, natives_pattern.cc).
+extern const NativeTable kCVariableSetNatives;
+extern const NativeTable kCObjRefNatives;
+extern const NativeTable kVeskPatternNatives;
 
 }  // namespace tessary
 

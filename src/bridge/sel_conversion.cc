@@ -99,18 +99,18 @@ JavaTranslatable::JavaTranslatable(JNIEnv* env, jobject obj)
   _isAttributes = isInstance(env, obj, c.framework.attributes);
 }
 
-// The destructor may run on any thread: the reference goes through the hook
-// that hands it to a thread with a VM environment, or on this thread when it
-// has one.
-JavaTranslatable::~JavaTranslatable() {
-  if (_object == nullptr) return;
+// The destructor may run on any thread.
+JavaTranslatable::~JavaTranslatable() { releaseGlobalRef(_object); }
+
+void releaseGlobalRef(jobject ref) {
+  if (ref == nullptr) return;
   if (conversionHooks().deleteGlobalRef != nullptr) {
-    conversionHooks().deleteGlobalRef(_object);
+    conversionHooks().deleteGlobalRef(ref);
     return;
   }
-  JNIEnv* env = tesJniAttach();
+  JNIEnv* env = currentJniEnv();
   if (env != nullptr)
-    env->DeleteGlobalRef(_object);
+    env->DeleteGlobalRef(ref);
   else
     log(_debug_java, kWarning, 0, 0, "Java: no environment to release a global reference on");
 }

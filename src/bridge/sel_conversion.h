@@ -28,6 +28,12 @@ class JavaTranslatable : public Translatable {
   bool isPrimitive() const { return _isPrimitive; }
   bool isAttributes() const { return _isAttributes; }
 
+  // o[index] = value: put on a map, an element of a list or an object array
+  // (index an int or a long); 55 for other objects and indexes, 56 for an
+  // index Java refuses as out of bounds. Other Java exceptions stay pending
+  // for the Java caller. Takes value.
+  int setArrayElement(Parser* parser, const Any* index, Any* value) override;
+
  private:
   JNIEnv* _env;
   bool _isList = false;
@@ -39,6 +45,10 @@ class JavaTranslatable : public Translatable {
 };
 
 JavaTranslatable* makeTranslatable(JNIEnv* env, jobject obj);
+
+// Releases a global reference from any thread: through the hook that hands it
+// to a thread with a VM environment, or on this thread when it has one.
+void releaseGlobalRef(jobject ref);
 
 // Java to a script value (a new null value for Java null; none when the
 // object cannot be converted).

@@ -29,10 +29,13 @@ bool elementIndex(const Any* index, jint* out) {
 // any other exception is left for whoever called into the library.
 int outcome(JNIEnv* env) {
   LocalRef<jthrowable> thrown(env, env->ExceptionOccurred());
-  if (!thrown || !env->IsInstanceOf(thrown.get(), javaCache(env).varSets.indexOutOfBounds))
-    return 0;
+  if (!thrown) return 0;
+  // Nothing but a few calls may be made with an exception pending.
   env->ExceptionClear();
-  return kErrIndexOutOfRange;
+  if (env->IsInstanceOf(thrown.get(), javaCache(env).varSets.indexOutOfBounds))
+    return kErrIndexOutOfRange;
+  env->Throw(thrown.get());
+  return 0;
 }
 
 }  // namespace
@@ -45,9 +48,9 @@ int JavaTranslatable::setArrayElement(Parser*, const Any* index, Any* value) {
   jobject converted = nullptr;
   if (_isMap) {
     jobject key = nullptr;
-    int code = selToJavaObject(env, &key, index);
+    int code = selToJavaValue(env, &key, index);
     LocalRef<jobject> keyRef(env, key);
-    if (code == 0) code = selToJavaObject(env, &converted, owned.get());
+    if (code == 0) code = selToJavaValue(env, &converted, owned.get());
     LocalRef<jobject> valueRef(env, converted);
     if (code != 0) return code;
     LocalRef<jobject> previous(env, env->CallObjectMethod(_object, k.mapPut, key, converted));
@@ -57,7 +60,7 @@ int JavaTranslatable::setArrayElement(Parser*, const Any* index, Any* value) {
   bool objectArray = _isArray && env->IsInstanceOf(_object, k.objectArray);
   jint at = 0;
   if ((!_isList && !objectArray) || !elementIndex(index, &at)) return kErrUnsupportedArrayOperation;
-  int code = selToJavaObject(env, &converted, owned.get());
+  int code = selToJavaValue(env, &converted, owned.get());
   LocalRef<jobject> valueRef(env, converted);
   if (code != 0) return code;
   if (objectArray) {

@@ -123,7 +123,7 @@ bool JavaAbstractVariableSetWrapper::store(bool define, std::string_view name, A
   if (env == nullptr) return false;
   const VarSetMembers& k = javaCache(env).varSets;
   jobject javaValue = nullptr;
-  int code = selToJavaObject(env, &javaValue, owned.get());
+  int code = selToJavaValue(env, &javaValue, owned.get());
   LocalRef<jobject> converted(env, javaValue);
   if (code != 0) {
     threw(env);

@@ -263,4 +263,12 @@ int selToJavaObject(JNIEnv* env, jobject* out, const Any* value) {
   }
 }
 
+int selToJavaValue(JNIEnv* env, jobject* out, const Any* value) {
+  *out = nullptr;
+  if (value != nullptr && !value->isEncoded() &&
+      (value->getType() == kAnyNull || value->getType() == kAnyUndefined))
+    return 0;
+  return selToJavaObject(env, out, value);
+}
+
 }  // namespace tessary

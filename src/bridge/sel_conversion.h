@@ -58,6 +58,9 @@ jobject anyToJavaForSel(JNIEnv* env, const Any* value);
 // The same for map members set and read by scripts; codes as toCObject.
 int selToCObject(JNIEnv* env, jobject obj, Any** out);
 int selToJavaObject(JNIEnv* env, jobject* out, const Any* value);
+// The same, with null and undefined values as Java null: for values a script
+// stores into Java objects and scopes.
+int selToJavaValue(JNIEnv* env, jobject* out, const Any* value);
 
 }  // namespace tessary
 

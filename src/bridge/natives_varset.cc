@@ -4,13 +4,13 @@
 
 #include <string>
 
+#include "bridge/class_cache.h"
 #include "bridge/java_strings.h"
 #include "bridge/java_var_set.h"
 #include "bridge/jni_handle.h"
 #include "bridge/native_guard.h"
 #include "bridge/native_registry.h"
 #include "bridge/sel_conversion.h"
-#include "bridge/class_cache.h"
 #include "bridge/value_peers.h"
 #include "com_vesk_tessary_sel_CObjRef.h"
 #include "com_vesk_tessary_sel_CVariableSet.h"

@@ -2,8 +2,10 @@ package com.vesk.tessary.sel;
 
 /** A scope held by the native library. */
 public class CVariableSet extends AbstractVariableSet implements AutoCloseable {
+  /** The native scope; this object holds one count on it until {@link #close()}. */
   private long _nativePtr;
 
+  /** Takes over one count on the native scope at {@code nativePtr}. */
   public CVariableSet(long nativePtr) {
     this._nativePtr = nativePtr;
   }

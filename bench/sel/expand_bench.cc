@@ -45,7 +45,7 @@ void expandLoop(benchmark::State& state, const std::string& text) {
 void BM_ExpandNoBlocks(benchmark::State& state) { expandLoop(state, readData("expand_plain.txt")); }
 BENCHMARK(BM_ExpandNoBlocks);
 
-void BM_ExpandTemplate(benchmark::State& state) { expandLoop(state, readData("expand.tpl")); }
-BENCHMARK(BM_ExpandTemplate);
+void BM_ExpandTemplate1K(benchmark::State& state) { expandLoop(state, readData("expand.tpl")); }
+BENCHMARK(BM_ExpandTemplate1K);
 
 }  // namespace

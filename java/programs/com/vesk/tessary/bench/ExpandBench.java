@@ -28,7 +28,7 @@ public final class ExpandBench {
       Parser.defineMtsString(vars, v[0], new MultiTypeString(1, v[1]));
     }
     report("BM_ExpandNoBlocks", Files.readString(data.resolve("expand_plain.txt")), vars);
-    report("BM_ExpandTemplate", Files.readString(data.resolve("expand.tpl")), vars);
+    report("BM_ExpandTemplate1K", Files.readString(data.resolve("expand.tpl")), vars);
   }
 
   private static void report(String name, String text, CVariableSet vars) {

@@ -22,9 +22,6 @@ class ExecutionLock {
     Hold& operator=(const Hold&) = delete;
   };
 
-  // How deep the calling thread holds the lock (0: it does not).
-  static int depthOnThisThread();
-
  private:
   static std::recursive_mutex& mutex();
 };

@@ -2,7 +2,8 @@
 //
 // The Java Parser holds the native parser in _nativePtr and its two output
 // buffers in _nativePtrStdout and _nativePtrTraceout; the parser refers to
-// the buffers too, so close(ptr) frees all three from the parser alone.
+// the buffers too (the debug buffer also takes its trace), so close(ptr)
+// frees all three from the parser alone.
 // Errors come back inside the Result, never thrown.
 #include <jni.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "bridge/class_cache.h"
+#include "bridge/debug_buffer.h"
 #include "bridge/execution_lock.h"
 #include "bridge/java_prototype.h"
 #include "bridge/java_strings.h"
@@ -191,9 +193,10 @@ JNIEXPORT void JNICALL Java_com_vesk_tessary_sel_Parser_setLogLevel(JNIEnv* env,
     Parser* parser = nativeParser(env, self);
     if (parser == nullptr) return;
     std::unique_ptr<ScriptOutput> old(parser->debugOutput());
-    auto trace = std::make_unique<StringOutput>();
+    auto trace = std::make_unique<DebugBuffer>(level);
     parser->setLogLevel(level);
     parser->setDebugOutput(trace.get());
+    parser->setTraceOutput(trace.get());
     env->SetLongField(self, javaCache(env).script.parserNativePtrTraceout,
                       toHandle(trace.release()));
   });

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bridge/class_cache.h"
+#include "bridge/debug_buffer.h"
 #include "bridge/execution_lock.h"
 #include "bridge/java_strings.h"
 #include "bridge/jni_env.h"
@@ -37,7 +38,7 @@ struct ExpandCall {
   ScopePtr scope;
   int logLevel = 0;
   StringOutput output;
-  StringOutput trace;
+  DebugBuffer trace{1};
 
   bool read(JNIEnv* env, jobject jprincipal, jstring jsource, jstring jinput, jobject vs,
             jint level) {
@@ -49,6 +50,7 @@ struct ExpandCall {
     principal = getPrincipal(env, jprincipal);
     scope = scopeOf(env, vs);
     logLevel = level;
+    trace = DebugBuffer(level);
     return true;
   }
 
@@ -109,6 +111,7 @@ JNIEXPORT jobject JNICALL Java_com_vesk_tessary_sel_Strings_expandScriptlet(
     if (logLevel != 0) {
       parser.setLogLevel(logLevel);
       parser.setDebugOutput(&call.trace);
+      parser.setTraceOutput(&call.trace);
     }
     bool ok;
     {

@@ -292,6 +292,21 @@ TEST_F(ScriptNativesTest, ExpressionsSeeVariablesDefinedFromJava) {
   EXPECT_EQ(run(p, "executeExpression").value, "db");
 }
 
+TEST_F(ScriptNativesTest, SetLogLevelCollectsTheParsersDebugText) {
+  jobject quiet = parser("1 + 1");
+  ASSERT_TRUE(step(quiet, "parse").success);
+  EXPECT_FALSE(run(quiet, "executeExpression").debug.has_value());
+
+  jobject traced = parser("1 + 1");
+  env()->CallVoidMethod(traced, method(traced, "setLogLevel", "(I)V"), 1);
+  ASSERT_FALSE(threw());
+  ASSERT_TRUE(step(traced, "parse").success);
+  ResultView r = run(traced, "executeExpression");
+  EXPECT_EQ(r.value, "2");
+  ASSERT_TRUE(r.debug.has_value());
+  EXPECT_FALSE(r.debug->empty());
+}
+
 TEST_F(ScriptNativesTest, ClosedParserAnswersNull) {
   jobject p = parser("1");
   env()->CallVoidMethod(p, method(p, "close", "()V"));
@@ -312,6 +327,7 @@ TEST_F(ScriptNativesTest, JavaMembersAnswerThroughCallHelper) {
       {"Widget.make(\"abc\").name()", true, "abc", 0},
       {"Widget.make(\"abcd\").scaled(3)", true, "12", 0},
       {"Widget.make(\"w1\").toString()", true, "{\"widget\":\"w1\"}", 0},
+      {"Widget.nameOf(Widget.make(\"back\"))", true, "back!", 0},
       {"Widget.fail(15)", false, nullptr, 15},
       {"Widget.boom()", false, nullptr, 25},
       {"Widget.noSuchMember()", false, nullptr, 25},

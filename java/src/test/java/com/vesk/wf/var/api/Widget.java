@@ -24,6 +24,11 @@ public class Widget {
     return name;
   }
 
+  /** Takes a Widget a script holds back as the same Java object. */
+  public static String nameOf(Widget widget) {
+    return widget.name + "!";
+  }
+
   public int scaled(int factor) {
     return name.length() * factor;
   }

@@ -5,7 +5,6 @@
 // sizes, never their contents.
 #include <jni.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -89,10 +88,10 @@ JNIEXPORT jobject JNICALL Java_com_vesk_tessary_sel_Strings_expand(
     RunReport report;
     report.success = ok && expand.error() == nullptr;
     report.error = expand.error();
+    log(_debug_sel, kTrace, 0, 0, "Strings.expand: %s, result of %zu bytes",
+        report.success ? "done" : "failed", expand.output().size());
     report.value = expand.getResult();
     call.report(report);
-    log(_debug_sel, kTrace, 0, 0, "Strings.expand: %s, result of %zu bytes",
-        report.success ? "done" : "failed", report.value ? strlen(report.value->getText()) : 0);
     return makeResult(env, report);
   });
 }

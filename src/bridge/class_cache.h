@@ -192,6 +192,20 @@ struct PrincipalMembers {
   bool complete = false;
 };
 
+// What the Parser and Strings natives and the Java-backed prototypes call:
+// Parser.callHelper, the exceptions it may throw, and the CVariableSet peer
+// that buildRootVarSet makes.
+struct ScriptRunMembers {
+  jmethodID callHelper = nullptr;  // static Parser.callHelper
+  jmethodID directoryErrorCode = nullptr;  // DirectoryException.getErrorCode
+  jclass invocationTarget = nullptr;  // java.lang.reflect.InvocationTargetException
+  jmethodID throwableGetCause = nullptr;
+  jmethodID cVariableSetInit = nullptr;  // (J)V
+  jfieldID cVariableSetNativePtr = nullptr;
+  jfieldID parserCode = nullptr, parserSource = nullptr, parserVs = nullptr;
+  bool complete = false;
+};
+
 struct JavaCache {
   FrameworkClasses framework;
   PlatformClasses platform;
@@ -199,6 +213,7 @@ struct JavaCache {
   ValueMembers values;
   NameMembers names;
   PrincipalMembers principal;
+  ScriptRunMembers scriptRun;
 };
 
 // The cache, filled first on env's thread when nothing has filled it yet.

@@ -20,6 +20,8 @@ const NativeTable* const kAllTables[] = {
     &kTessaryImplValueNatives,
     &kTessaryPropertiesNatives,
     &kPrincipalNatives,
+    &kParserNatives,
+    &kStringsNatives,
 };
 
 void registerTable(JNIEnv* env, const NativeTable& table) {

@@ -50,6 +50,9 @@ extern const NativeTable kTessaryImplValueNatives;
 extern const NativeTable kTessaryPropertiesNatives;
 // Principal (natives_principal.cc).
 extern const NativeTable kPrincipalNatives;
+// sel/Parser and sel/Strings (natives_parser.cc, natives_strings.cc).
+extern const NativeTable kParserNatives;
+extern const NativeTable kStringsNatives;
 
 }  // namespace tessary
 

@@ -1,0 +1,34 @@
+#include "bridge/script_scope.h"
+
+#include "bridge/class_cache.h"
+#include "bridge/jni_handle.h"
+#include "sel/parser.h"
+
+namespace tessary {
+
+AbstractVarSet* cVariableSetScope(JNIEnv* env, jobject vs) {
+  const JavaCache& c = javaCache(env);
+  if (vs == nullptr || !env->IsInstanceOf(vs, c.script.cVariableSet)) return nullptr;
+  ObjRef* handle = heldObject<ObjRef>(env, vs, c.scriptRun.cVariableSetNativePtr);
+  return handle != nullptr ? AbstractVarSet::fromObject(handle->get()) : nullptr;
+}
+
+ScopePtr scopeOf(JNIEnv* env, jobject vs) {
+  if (AbstractVarSet* own = cVariableSetScope(env, vs)) {
+    holdRef(own);
+    return ScopePtr(own);
+  }
+  // Java-backed sets reach scripts through a wrapper that forwards every
+  // variable operation to Java; without it, such a set reads as empty.
+  return ScopePtr(Parser::buildRootVarSet());
+}
+
+jobject newCVariableSet(JNIEnv* env, AbstractVarSet* scope) {
+  const JavaCache& c = javaCache(env);
+  auto* handle = new ObjRef(scope);
+  jobject peer = env->NewObject(c.script.cVariableSet, c.scriptRun.cVariableSetInit, toHandle(handle));
+  if (peer == nullptr) delete handle;
+  return peer;
+}
+
+}  // namespace tessary

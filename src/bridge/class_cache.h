@@ -192,11 +192,23 @@ struct PrincipalMembers {
   bool complete = false;
 };
 
+// What the Parser and Strings natives and the Java-backed prototypes call:
+// Parser.callHelper, the exceptions it may throw, and the CVariableSet peer
+// that buildRootVarSet makes.
+struct ScriptRunMembers {
+  jmethodID callHelper = nullptr;  // static Parser.callHelper
+  jmethodID directoryErrorCode = nullptr;  // DirectoryException.getErrorCode
+  jclass invocationTarget = nullptr;  // java.lang.reflect.InvocationTargetException
+  jmethodID throwableGetCause = nullptr;
+  jmethodID cVariableSetInit = nullptr;  // (J)V
+  jfieldID cVariableSetNativePtr = nullptr;
+  jfieldID parserCode = nullptr, parserSource = nullptr, parserVs = nullptr;
+  bool complete = false;
+};
+
 // Scopes and patterns that Java holds natively, the Java scopes scripts use,
 // and what element assignment calls on Java collections.
 struct VarSetMembers {
-  jfieldID cVariableSetNativePtr = nullptr;  // long: the native set, one count held
-  jmethodID cVariableSetInit = nullptr;      // (J)V
   // com.vesk.tessary.sel.AbstractVariableSet.
   jmethodID isDefined = nullptr, getVariable = nullptr, defineVariable = nullptr,
             setVariable = nullptr, getSubSet = nullptr, unsetVariable = nullptr, clear = nullptr;
@@ -218,6 +230,7 @@ struct JavaCache {
   ValueMembers values;
   NameMembers names;
   PrincipalMembers principal;
+  ScriptRunMembers scriptRun;
   VarSetMembers varSets;
 };
 

@@ -20,7 +20,8 @@ class CacheFiller {
  public:
   explicit CacheFiller(JNIEnv* env)
       : framework(env, kName), platform(env, kName), script(env, kName), values(env, kName),
-        names(env, kName), principal(env, kName), varSets(env, kName), _env(env) {}
+        names(env, kName), principal(env, kName), scriptRun(env, kName),
+        varSets(env, kName), _env(env) {}
 
   JNIEnv* env() const { return _env; }
 
@@ -51,7 +52,7 @@ class CacheFiller {
     _env->ExceptionClear();
   }
 
-  JavaLookup framework, platform, script, values, names, principal;
+  JavaLookup framework, platform, script, values, names, principal, scriptRun;
   JavaLookup varSets;
 
  private:
@@ -409,8 +410,6 @@ void cacheNameMembers(JavaLookup& l, NameMembers& k, const FrameworkClasses& c) 
 // ---- scopes, patterns and element assignment
 
 void cacheVarSetMembers(JavaLookup& l, VarSetMembers& k, const JavaCache& c) {
-  k.cVariableSetNativePtr = l.field(c.script.cVariableSet, "_nativePtr", "J");
-  k.cVariableSetInit = l.method(c.script.cVariableSet, "<init>", "(J)V");
   jclass avs = c.script.abstractVariableSet;
   k.isDefined = l.method(avs, "isDefined", "(Ljava/lang/String;)Z");
   k.getVariable = l.method(avs, "getVariable", "(Ljava/lang/String;)Ljava/lang/Object;");
@@ -437,6 +436,22 @@ void cachePrincipalMembers(JavaLookup& l, PrincipalMembers& k, const JavaCache& 
   k.toString = l.method(c.platform.object, "toString", "()Ljava/lang/String;");
 }
 
+void cacheScriptRunMembers(JavaLookup& l, ScriptRunMembers& k, const JavaCache& c) {
+  const ScriptClasses& s = c.script;
+  k.callHelper = l.staticMethod(s.selParser, "callHelper",
+                                "(Ljava/lang/Object;Lcom/vesk/tessary/Principal;Ljava/lang/String;"
+                                "[Ljava/lang/Object;)Ljava/lang/Object;");
+  k.directoryErrorCode = l.method(c.framework.directoryException, "getErrorCode", "()I");
+  k.invocationTarget = l.globalClass("java/lang/reflect/InvocationTargetException");
+  jclass throwable = l.globalClass("java/lang/Throwable");
+  k.throwableGetCause = l.method(throwable, "getCause", "()Ljava/lang/Throwable;");
+  k.cVariableSetInit = l.method(s.cVariableSet, "<init>", "(J)V");
+  k.cVariableSetNativePtr = l.field(s.cVariableSet, "_nativePtr", "J");
+  k.parserCode = l.field(s.selParser, "code", "Ljava/lang/String;");
+  k.parserSource = l.field(s.selParser, "source", "Ljava/lang/String;");
+  k.parserVs = l.field(s.selParser, "vs", "Lcom/vesk/tessary/sel/AbstractVariableSet;");
+}
+
 }  // namespace
 
 void fillJavaCache(JNIEnv* env, JavaCache* cache) {
@@ -445,6 +460,7 @@ void fillJavaCache(JNIEnv* env, JavaCache* cache) {
   cacheValueMembers(f.values, *cache);
   cacheNameMembers(f.names, cache->names, cache->framework);
   cachePrincipalMembers(f.principal, cache->principal, *cache);
+  cacheScriptRunMembers(f.scriptRun, cache->scriptRun, *cache);
   cacheVarSetMembers(f.varSets, cache->varSets, *cache);
   cache->framework.complete = f.framework.complete();
   cache->platform.complete = f.platform.complete();
@@ -452,6 +468,7 @@ void fillJavaCache(JNIEnv* env, JavaCache* cache) {
   cache->values.complete = f.values.complete();
   cache->names.complete = f.names.complete();
   cache->principal.complete = f.principal.complete();
+  cache->scriptRun.complete = f.scriptRun.complete();
   cache->varSets.complete = f.varSets.complete();
 }
 

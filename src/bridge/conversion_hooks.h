@@ -26,17 +26,11 @@ struct ConversionHooks {
   // messages.
   int (*complexToJava)(JNIEnv* env, jobject* out, const Any* value) = nullptr;
   // A new expression-language date of the milliseconds since 1970 UTC.
-  // This and the next three become direct calls with the expression
-  // language's built-in objects and Java bindings.
+  // This and the next become direct calls with the expression language's
+  // built-in objects.
   Translatable* (*makeScriptDate)(long long millis) = nullptr;
   // The milliseconds of an expression-language date (object id 9300).
   bool (*readScriptDate)(const Translatable* date, long long* millis) = nullptr;
-  // A new object of the expression language standing for a Java object whose
-  // class carries the static int "objectID".
-  Translatable* (*makeJavaReference)(JNIEnv* env, jobject obj, int objectId) = nullptr;
-  // The Java object (new local reference) an object of id 20000 and above
-  // stands for.
-  jobject (*javaOfReference)(JNIEnv* env, const Translatable* ref) = nullptr;
   // Releases a global reference from any thread. Becomes a direct call with
   // the Java helper thread.
   void (*deleteGlobalRef)(jobject ref) = nullptr;
@@ -46,6 +40,11 @@ struct ConversionHooks {
 // installed ones alone). Call while the library starts.
 void setConversionHooks(const ConversionHooks& hooks);
 const ConversionHooks& conversionHooks();
+
+// Releases a global reference from any thread: through deleteGlobalRef when
+// installed, else on the calling thread's environment (logged when it has
+// none).
+void releaseGlobalRef(jobject ref);
 
 }  // namespace tessary
 

@@ -3,10 +3,10 @@
 #include <cstdlib>
 
 #include "bridge/class_cache.h"
+#include "bridge/conversion_hooks.h"
 #include "bridge/java_exceptions.h"
 #include "bridge/java_strings.h"
 #include "bridge/jni_env.h"
-#include "bridge/jni_handle.h"
 #include "bridge/jni_refs.h"
 #include "bridge/sel_conversion.h"
 #include "bridge/value_peers.h"
@@ -67,7 +67,7 @@ AbstractVarSet* JavaAbstractVariableSetWrapper::getSubSet(std::string_view name)
   LocalRef<jobject> sub(env, env->CallObjectMethod(_javaSet, javaCache(env).varSets.getSubSet,
                                                    jname.get()));
   if (threw(env)) return nullptr;
-  return scopeOf(env, sub.get());
+  return subSetScopeOf(env, sub.get()).release();
 }
 
 bool JavaAbstractVariableSetWrapper::set(std::string_view, AbstractVarSet*) {
@@ -168,37 +168,15 @@ char** JavaAbstractVariableSetWrapper::getLocalVariables() const {
   return static_cast<char**>(std::calloc(1, sizeof(char*)));
 }
 
-// ---- Java scopes and native sets
+// ---- sub-sets and values from Java
 
-AbstractVarSet* heldScope(JNIEnv* env, jobject cVariableSet) {
-  return heldObject<AbstractVarSet>(env, cVariableSet, javaCache(env).varSets.cVariableSetNativePtr);
-}
-
-AbstractVarSet* scopeOf(JNIEnv* env, jobject vs) {
+ScopePtr subSetScopeOf(JNIEnv* env, jobject vs) {
   if (vs == nullptr) return nullptr;
-  const JavaCache& c = javaCache(env);
-  if (env->IsInstanceOf(vs, c.script.cVariableSet)) {
-    AbstractVarSet* set = heldScope(env, vs);
-    holdRef(set);
-    return set;
-  }
-  auto* wrapper = new JavaAbstractVariableSetWrapper(env, vs);
-  holdRef(wrapper);
-  return wrapper;
+  if (!env->IsInstanceOf(vs, javaCache(env).script.cVariableSet)) return scopeOf(env, vs);
+  AbstractVarSet* own = cVariableSetScope(env, vs);
+  holdRef(own);
+  return ScopePtr(own);
 }
-
-jobject makeCVariableSet(JNIEnv* env, AbstractVarSet* set) {
-  if (set == nullptr) return nullptr;
-  if (JavaAbstractVariableSetWrapper* wrapper = JavaAbstractVariableSetWrapper::fromScope(set))
-    return env->NewLocalRef(wrapper->javaSet());
-  const VarSetMembers& k = javaCache(env).varSets;
-  holdRef(set);
-  jobject peer = env->NewObject(javaCache(env).script.cVariableSet, k.cVariableSetInit, toHandle(set));
-  if (peer == nullptr) releaseRef(set);
-  return peer;
-}
-
-// ---- values from Java
 
 Any* scriptValueOf(JNIEnv* env, jobject value) {
   Any* out = javaToAnyForSel(env, value);

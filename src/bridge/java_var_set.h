@@ -1,6 +1,6 @@
-// Scopes between Java and scripts: the native set a Java CVariableSet holds,
-// and any other Java AbstractVariableSet seen by scripts as a scope whose
-// every variable operation is answered by Java.
+// Java AbstractVariableSets other than CVariableSet, seen by scripts as
+// scopes whose every variable operation is answered by Java (scopeOf in
+// bridge/script_scope.h makes them), and the values Java puts into scopes.
 #ifndef TESSARY_BRIDGE_JAVA_VAR_SET_H_
 #define TESSARY_BRIDGE_JAVA_VAR_SET_H_
 
@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bridge/script_scope.h"
 #include "sel/value_ptr.h"
 #include "sel/var_set.h"
 
@@ -31,7 +32,8 @@ class JavaAbstractVariableSetWrapper : public AbstractVarSet {
 
   // Whether a Java set can be made immutable is Java's business: logged.
   void setReadOnly(bool readOnly) override;
-  // Java's sub-set, as its native set when it is a CVariableSet.
+  // Java's sub-set (a new count), as its native set when it is a
+  // CVariableSet.
   AbstractVarSet* getSubSet(std::string_view name) override;
   // Native sub-sets cannot go into a Java set: logged, false.
   bool set(std::string_view name, AbstractVarSet* subSet) override;
@@ -66,17 +68,9 @@ class JavaAbstractVariableSetWrapper : public AbstractVarSet {
   mutable std::vector<ValuePtr> _replaced;
 };
 
-// The native scope of a Java AbstractVariableSet, with a count the caller
-// releases: a CVariableSet's own set, a new wrapper for any other set, none
-// for null or a closed CVariableSet.
-AbstractVarSet* scopeOf(JNIEnv* env, jobject vs);
-
-// The set a CVariableSet holds (no count taken), or none.
-AbstractVarSet* heldScope(JNIEnv* env, jobject cVariableSet);
-
-// A new Java CVariableSet holding its own count on set; null for none. A
-// wrapper gives back the Java set it wraps instead.
-jobject makeCVariableSet(JNIEnv* env, AbstractVarSet* set);
+// The scope of a Java set stored as a sub-set (a count the caller holds):
+// as scopeOf, but none for null and for a closed CVariableSet.
+ScopePtr subSetScopeOf(JNIEnv* env, jobject vs);
 
 // A Java value as a script stores it: javaToAnyForSel, with arrays and
 // objects held directly (a CAny's value, an Attribute's) turned into

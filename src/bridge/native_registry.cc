@@ -20,6 +20,8 @@ const NativeTable* const kAllTables[] = {
     &kTessaryImplValueNatives,
     &kTessaryPropertiesNatives,
     &kPrincipalNatives,
+    &kParserNatives,
+    &kStringsNatives,
     &kCVariableSetNatives,
     &kCObjRefNatives,
     &kVeskPatternNatives,

@@ -50,6 +50,9 @@ extern const NativeTable kTessaryImplValueNatives;
 extern const NativeTable kTessaryPropertiesNatives;
 // Principal (natives_principal.cc).
 extern const NativeTable kPrincipalNatives;
+// sel/Parser and sel/Strings (natives_parser.cc, natives_strings.cc).
+extern const NativeTable kParserNatives;
+extern const NativeTable kStringsNatives;
 // Scopes, object handles and patterns (natives_varset.cc, natives_pattern.cc).
 extern const NativeTable kCVariableSetNatives;
 extern const NativeTable kCObjRefNatives;

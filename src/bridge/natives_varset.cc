@@ -1,5 +1,6 @@
-// Natives of sel/CVariableSet (a scope held natively, one count in the
-// Java object's _nativePtr) and sel/CObjRef (a handle on a native object).
+// Natives of sel/CVariableSet (a scope held natively: its _nativePtr holds an
+// ObjRef on the set, as the value peers do) and sel/CObjRef (a handle on a
+// native object).
 #include <jni.h>
 
 #include <string>
@@ -7,9 +8,9 @@
 #include "bridge/class_cache.h"
 #include "bridge/java_strings.h"
 #include "bridge/java_var_set.h"
-#include "bridge/jni_handle.h"
 #include "bridge/native_guard.h"
 #include "bridge/native_registry.h"
+#include "bridge/script_scope.h"
 #include "bridge/sel_conversion.h"
 #include "bridge/value_peers.h"
 #include "com_vesk_tessary_sel_CObjRef.h"
@@ -28,7 +29,7 @@ namespace {
 // as a caller's mistake under the native's name.
 bool setAndName(JNIEnv* env, jobject self, jstring name, AbstractVarSet** set, std::string* text,
                 const char* native = nullptr) {
-  *set = heldScope(env, self);
+  *set = cVariableSetScope(env, self);
   if (*set == nullptr) return false;
   if (name != nullptr) return javaStringToUtf8(env, name, text);
   if (native != nullptr) log(0, "LogicError: key is null in %s", native);
@@ -51,23 +52,19 @@ extern "C" {
 JNIEXPORT void JNICALL Java_com_vesk_tessary_sel_CVariableSet_open(JNIEnv* env, jobject self,
                                                                   jobject parent) {
   guardNative(env, [&] {
-    jfieldID field = javaCache(env).varSets.cVariableSetNativePtr;
-    auto* set = new VarSet(AbstractVarSet::kFunction, heldScope(env, parent));
-    holdRef(set);
-    AbstractVarSet* old = heldScope(env, self);
-    env->SetLongField(self, field, toHandle(set));
-    releaseRef(old);
+    auto* set = new VarSet(AbstractVarSet::kFunction, cVariableSetScope(env, parent));
+    storeNewHandle(env, self, javaCache(env).scriptRun.cVariableSetNativePtr, set);
   });
 }
 
 JNIEXPORT void JNICALL Java_com_vesk_tessary_sel_CVariableSet_close(JNIEnv* env, jclass,
                                                                    jlong handle) {
-  guardNative(env, [&] { releaseRef(fromHandle<AbstractVarSet>(handle)); });
+  guardNative(env, [&] { closeHandle(handle); });
 }
 
 JNIEXPORT void JNICALL Java_com_vesk_tessary_sel_CVariableSet_clear(JNIEnv* env, jobject self) {
   guardNative(env, [&] {
-    if (AbstractVarSet* set = heldScope(env, self)) set->clear();
+    if (AbstractVarSet* set = cVariableSetScope(env, self)) set->clear();
   });
 }
 
@@ -95,7 +92,7 @@ JNIEXPORT void JNICALL Java_com_vesk_tessary_sel_CVariableSet_unsetVariable(JNIE
 JNIEXPORT jobjectArray JNICALL Java_com_vesk_tessary_sel_CVariableSet_getLocalVariables(
     JNIEnv* env, jobject self) {
   return guardNative(env, jobjectArray{}, [&]() -> jobjectArray {
-    AbstractVarSet* set = heldScope(env, self);
+    AbstractVarSet* set = cVariableSetScope(env, self);
     if (set == nullptr) return nullptr;
     char** names = set->getLocalVariables();
     jobjectArray out = names != nullptr ? newJavaStringArray(env, names) : nullptr;
@@ -169,9 +166,8 @@ JNIEXPORT void JNICALL Java_com_vesk_tessary_sel_CVariableSet_defineSubSet(JNIEn
     AbstractVarSet* set;
     std::string n;
     if (!setAndName(env, self, name, &set, &n)) return;
-    AbstractVarSet* sub = scopeOf(env, subSet);
-    if (sub != nullptr) set->define(n, sub);
-    releaseRef(sub);  // the set holds its own count
+    // The set takes its own count.
+    if (ScopePtr sub = subSetScopeOf(env, subSet)) set->define(n, sub.get());
   });
 }
 
@@ -182,12 +178,11 @@ JNIEXPORT void JNICALL Java_com_vesk_tessary_sel_CVariableSet_setSubSet(JNIEnv* 
     AbstractVarSet* set;
     std::string n;
     if (!setAndName(env, self, name, &set, &n)) return;
-    AbstractVarSet* sub = scopeOf(env, subSet);
-    if (sub != nullptr) set->set(n, sub);
-    releaseRef(sub);
+    if (ScopePtr sub = subSetScopeOf(env, subSet)) set->set(n, sub.get());
   });
 }
 
+// A Java set stored as a sub-set comes back as itself.
 JNIEXPORT jobject JNICALL Java_com_vesk_tessary_sel_CVariableSet_getSubSet(JNIEnv* env,
                                                                           jobject self,
                                                                           jstring name) {
@@ -195,10 +190,11 @@ JNIEXPORT jobject JNICALL Java_com_vesk_tessary_sel_CVariableSet_getSubSet(JNIEn
     AbstractVarSet* set;
     std::string n;
     if (!setAndName(env, self, name, &set, &n)) return nullptr;
-    AbstractVarSet* sub = set->getSubSet(n);
-    jobject out = makeCVariableSet(env, sub);
-    releaseRef(sub);
-    return out;
+    ScopePtr sub(set->getSubSet(n));
+    if (!sub) return nullptr;
+    if (auto* wrapper = JavaAbstractVariableSetWrapper::fromScope(sub.get()))
+      return env->NewLocalRef(wrapper->javaSet());
+    return newCVariableSet(env, sub.get());
   });
 }
 

@@ -5,6 +5,7 @@
 #include "bridge/class_cache.h"
 #include "bridge/conversion_hooks.h"
 #include "bridge/java_exceptions.h"
+#include "bridge/java_prototype.h"
 #include "bridge/java_strings.h"
 #include "bridge/jni_env.h"
 #include "bridge/jni_handle.h"
@@ -102,19 +103,6 @@ JavaTranslatable::JavaTranslatable(JNIEnv* env, jobject obj)
 // The destructor may run on any thread.
 JavaTranslatable::~JavaTranslatable() { releaseGlobalRef(_object); }
 
-void releaseGlobalRef(jobject ref) {
-  if (ref == nullptr) return;
-  if (conversionHooks().deleteGlobalRef != nullptr) {
-    conversionHooks().deleteGlobalRef(ref);
-    return;
-  }
-  JNIEnv* env = currentJniEnv();
-  if (env != nullptr)
-    env->DeleteGlobalRef(ref);
-  else
-    log(_debug_java, kWarning, 0, 0, "Java: no environment to release a global reference on");
-}
-
 JavaTranslatable* makeTranslatable(JNIEnv* env, jobject obj) { return new JavaTranslatable(env, obj); }
 
 // ---- Java to script values
@@ -164,8 +152,7 @@ Any* javaToAnyForSel(JNIEnv* env, jobject obj) {
       return nullptr;
     }
     log(_debug_java, kDebug, 0, 0, "Java: javaToAnyForSel: object id is: %d\n", id);
-    if (conversionHooks().makeJavaReference != nullptr)
-      out = referenceTo(conversionHooks().makeJavaReference(env, obj, id));
+    out = referenceTo(new JavaObjectReference(env, obj, id));
   }
   return out;
 }
@@ -185,8 +172,10 @@ jobject anyToJavaForSel(JNIEnv* env, const Any* value) {
       jobject date = env->NewObject(p.date, p.dateInit, static_cast<jlong>(millis));
       return TES_TEST_EXCEPTION(env) == 0 && !env->ExceptionCheck() ? date : nullptr;
     }
-    if (id >= kJavaReferenceIds && conversionHooks().javaOfReference != nullptr)
-      return conversionHooks().javaOfReference(env, target);
+    if (id >= kJavaReferenceIds) {
+      if (auto* java = JavaObjectReference::fromObject(target))
+        return env->NewLocalRef(java->object());
+    }
     log(_debug_java, kError, 0, 0,
         "Java: anyToJavaForSel: inconvertable object reference was encountered");
     return nullptr;

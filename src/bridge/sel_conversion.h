@@ -46,10 +46,6 @@ class JavaTranslatable : public Translatable {
 
 JavaTranslatable* makeTranslatable(JNIEnv* env, jobject obj);
 
-// Releases a global reference from any thread: through the hook that hands it
-// to a thread with a VM environment, or on this thread when it has one.
-void releaseGlobalRef(jobject ref);
-
 // Java to a script value (a new null value for Java null; none when the
 // object cannot be converted).
 Any* javaToAnyForSel(JNIEnv* env, jobject obj);

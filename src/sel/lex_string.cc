@@ -45,6 +45,18 @@ void Lex::scanString(Token& token) {
   const char quote = advance();
   _buffer.clear();
   while (!atEnd()) {
+    // Plain bytes go over in one run: most strings have no escape at all.
+    size_t run = _pos;
+    while (run < _src.size() && _src[run] != quote && _src[run] != '\\' && _src[run] != '\n' &&
+           _src[run] != '\0') {
+      ++run;
+    }
+    if (run > _pos) {
+      _buffer.append(_src, _pos, run - _pos);
+      _column += static_cast<int>(run - _pos);
+      _pos = run;
+      continue;
+    }
     const char c = peek();
     if (c == quote) {
       advance();

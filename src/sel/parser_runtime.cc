@@ -258,7 +258,7 @@ class Sourcer {
 
   int source(const std::string& path, const std::string& displayName) {
     ScriptPathKind kind;
-    unsigned long long fileId = 0;
+    ScriptFileId fileId{};
     int code = examineScriptPath(path, &kind, &fileId);
     if (code != 0) {
       log(0, "Unable to source files from: %s", path.c_str());
@@ -275,7 +275,7 @@ class Sourcer {
   }
 
   int sourceDirectory(const std::string& path, const std::string& displayName,
-                      unsigned long long fileId) {
+                      const ScriptFileId& fileId) {
     // A link back up the tree would otherwise be entered forever.
     if (!_visited.insert(fileId).second) return 0;
     std::vector<std::string> names;
@@ -318,7 +318,7 @@ class Sourcer {
 
   const Principal* _principal;
   AbstractVarSet* _scope;
-  std::set<unsigned long long> _visited;
+  std::set<ScriptFileId> _visited;
 };
 
 }  // namespace

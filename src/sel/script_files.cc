@@ -28,7 +28,7 @@ struct DirCloser {
 
 }  // namespace
 
-int examineScriptPath(const std::string& path, ScriptPathKind* kind, unsigned long long* fileId) {
+int examineScriptPath(const std::string& path, ScriptPathKind* kind, ScriptFileId* fileId) {
   struct stat64 st;
   if (s_stat(path.c_str(), &st, true) != 0) return errno != 0 ? errno : ENOENT;
   if (S_ISDIR(st.st_mode)) {
@@ -38,8 +38,7 @@ int examineScriptPath(const std::string& path, ScriptPathKind* kind, unsigned lo
   } else {
     *kind = ScriptPathKind::kOther;
   }
-  // Device and inode together name a directory once, whatever the path.
-  *fileId = (static_cast<unsigned long long>(st.st_dev) << 40) ^ st.st_ino;
+  *fileId = {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
   return 0;
 }
 

@@ -13,8 +13,15 @@ enum class ScriptPathKind { kFile, kDirectory, kOther };
 // Scripts larger than this are refused (95, "Maximum File Size Exceeded").
 inline constexpr long long kMaxScriptFileSize = 64LL << 20;
 
+// What names a file whatever the path it is reached by.
+struct ScriptFileId {
+  unsigned long long device;
+  unsigned long long inode;
+  auto operator<=>(const ScriptFileId&) const = default;
+};
+
 // 0 and the kind of path, else an errno value.
-int examineScriptPath(const std::string& path, ScriptPathKind* kind, unsigned long long* fileId);
+int examineScriptPath(const std::string& path, ScriptPathKind* kind, ScriptFileId* fileId);
 // 0 and the file's bytes, else an error number.
 int readScriptFile(const std::string& path, std::string* text);
 // 0 and the entry names (without "." and ".."), sorted, else an errno value.

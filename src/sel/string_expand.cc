@@ -102,6 +102,7 @@ bool StringExpand::runBlock(const Principal* principal, AbstractVarSet* scope, b
   parser.setLogLevel(_logLevel);
   parser.setDebugOutput(_debugOutput);
   parser.setOutput(_output);
+  parser.setStepLimit(_stepLimit);
   if (!parser.parse()) {
     log(_logLevel, kTrace, 0, 0, "StringExpand, parser failed");
     _error = std::make_unique<Error>(*parser.errorObject());

@@ -31,6 +31,8 @@ class StringExpand {
   void setLogLevel(int level) { _logLevel = level; }
   void setDebugOutput(ScriptOutput* out) { _debugOutput = out; }
   void setOutput(ScriptOutput* out) { _output = out; }
+  // A step budget for each block's evaluation (0: none); see Parser.
+  void setStepLimit(unsigned long long steps) { _stepLimit = steps; }
 
   // Builds the output. True when every block parsed (and, unless checkOnly,
   // evaluated); otherwise the output holds the text up to the failing block
@@ -57,6 +59,7 @@ class StringExpand {
   int _logLevel;
   ScriptOutput* _debugOutput = nullptr;
   ScriptOutput* _output = nullptr;
+  unsigned long long _stepLimit = 0;
 };
 
 }  // namespace tessary

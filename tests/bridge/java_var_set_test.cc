@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "bridge/java_var_set.h"
+#include "bridge/script_scope.h"
 #include "bridge/sel_bridge_fixture.h"
 #include "jvm/jvm_environment.h"
 #include "sel/var_set.h"
@@ -39,7 +40,7 @@ class JavaVarSetTest : public SelBridgeTest {
     call(_javaSet, "setVariable", kSetSig, jstr(name), value);
   }
   jobject getJava(const char* name) { return obj(_javaSet, "getVariable", kObjSig, jstr(name)); }
-  AbstractVarSet* wrap(jobject javaSet) { return scopeOf(env(), javaSet); }
+  AbstractVarSet* wrap(jobject javaSet) { return scopeOf(env(), javaSet).release(); }
 
   jobject _javaSet = nullptr;
 };
@@ -104,7 +105,7 @@ TEST_F(JavaVarSetTest, SubSetsComeFromJavaButCannotBeStoredThere) {
   Scope scope(wrap(_javaSet));
 
   Scope c(scope->getSubSet("c"));
-  EXPECT_EQ(heldScope(env(), native), c.set) << "a CVariableSet gives its own set";
+  EXPECT_EQ(cVariableSetScope(env(), native), c.set) << "a CVariableSet gives its own set";
   Scope m(scope->getSubSet("m"));
   ASSERT_NE(nullptr, JavaAbstractVariableSetWrapper::fromScope(m.set));
   ASSERT_NE(nullptr, m->get("v"));
@@ -163,6 +164,27 @@ TEST_F(JavaVarSetTest, AValueWithoutAJavaFormFailsTheDefinition) {
   auto* other = new VarSet(AbstractVarSet::kFunction);
   EXPECT_FALSE(scope->define("scope", new Any(new ObjRef(other))));
   EXPECT_EQ(nullptr, getJava("scope"));
+}
+
+// The Java Parser's natives run a script over any Java set through the wrapper.
+TEST_F(JavaVarSetTest, JavaParsersRunScriptsOverJavaScopes) {
+  jobject parser = make("com/vesk/tessary/sel/Parser",
+                        "(Ljava/lang/String;Ljava/lang/String;Lcom/vesk/tessary/sel/AbstractVariableSet;)V",
+                        jstr("var y = x + 2; x = 'seen';"), jstr("t.js"), nullptr);
+  ASSERT_NE(nullptr, parser);
+  call(parser, "open", "(Z)V", JNI_FALSE);
+  jobject parsed = obj(parser, "parseScript", "()Lcom/vesk/tessary/sel/Result;");
+  ASSERT_NE(nullptr, parsed);
+  EXPECT_TRUE(z(parsed, "isSuccess", "()Z"));
+  jobject ran = obj(parser, "executeScript",
+                    "(Lcom/vesk/tessary/Principal;Lcom/vesk/tessary/sel/AbstractVariableSet;)"
+                    "Lcom/vesk/tessary/sel/Result;",
+                    nullptr, _javaSet);
+  ASSERT_NE(nullptr, ran);
+  EXPECT_TRUE(z(ran, "isSuccess", "()Z"));
+  EXPECT_EQ(22, intOf(getJava("y")));
+  EXPECT_EQ("seen", str(static_cast<jstring>(getJava("x"))));
+  call(parser, "close", "()V");
 }
 
 // A wrapper made on one thread is used on another: each call must take the

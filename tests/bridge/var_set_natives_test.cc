@@ -4,6 +4,7 @@
 
 #include "bridge/class_cache.h"
 #include "bridge/java_var_set.h"
+#include "bridge/script_scope.h"
 #include "bridge/sel_bridge_fixture.h"
 #include "bridge/value_peers.h"
 #include "sel/var_set.h"
@@ -128,11 +129,11 @@ TEST_F(VarSetNativesTest, ContainersHeldDirectlyEnterAsReferences) {
   jobject set = newSet();
   setLocal(set, "a", peer);
 
-  const Any* stored = heldScope(env(), set)->get("a");
+  const Any* stored = cVariableSetScope(env(), set)->get("a");
   ASSERT_NE(nullptr, stored);
   EXPECT_EQ(kAnyReference, stored->getType());
   EXPECT_EQ(array, stored->getRefTarget());
-  EXPECT_EQ("", runScript("a[0] = a[0] * 2;", heldScope(env(), set)));
+  EXPECT_EQ("", runScript("a[0] = a[0] * 2;", cVariableSetScope(env(), set)));
   ASSERT_NE(nullptr, array->get(0));
   EXPECT_EQ(10, array->get(0)->getInt32());
   close(set);
@@ -167,26 +168,26 @@ TEST_F(VarSetNativesTest, NativeSubSetsAreSharedWithTheScope) {
   jobject found = subSet(set, "s");
   ASSERT_NE(nullptr, found);
   EXPECT_EQ("com.vesk.tessary.sel.CVariableSet", className(found));
-  EXPECT_EQ(heldScope(env(), sub), heldScope(env(), found));
+  EXPECT_EQ(cVariableSetScope(env(), sub), cVariableSetScope(env(), found));
   EXPECT_EQ(7, intOf(get(found, "y")));
   // Found through a child, too; and a script reaches it as a member.
   jobject child = newSet(set);
   EXPECT_NE(nullptr, subSet(child, "s"));
-  EXPECT_EQ("", runScript("s.y = s.y + 1;", heldScope(env(), child)));
+  EXPECT_EQ("", runScript("s.y = s.y + 1;", cVariableSetScope(env(), child)));
   EXPECT_EQ(8, intOf(get(sub, "y")));
 
   // setSubSet replaces an existing sub-set, and nothing else.
   jobject other = newSet();
   call(child, "setSubSet", kSubSetSig, jstr("s"), other);
-  EXPECT_EQ(heldScope(env(), other), heldScope(env(), subSet(set, "s")));
+  EXPECT_EQ(cVariableSetScope(env(), other), cVariableSetScope(env(), subSet(set, "s")));
   call(child, "setSubSet", kSubSetSig, jstr("t"), other);
   EXPECT_EQ(nullptr, subSet(child, "t"));
   EXPECT_EQ(nullptr, subSet(child, "missing"));
 
   // The scope keeps its count: the sub-set outlives its Java peer.
-  AbstractVarSet* native = heldScope(env(), other);
+  AbstractVarSet* native = cVariableSetScope(env(), other);
   close(other);
-  EXPECT_EQ(native, heldScope(env(), subSet(set, "s")));
+  EXPECT_EQ(native, cVariableSetScope(env(), subSet(set, "s")));
   for (jobject peer : {child, found, sub, set}) close(peer);
 }
 
@@ -198,7 +199,7 @@ TEST_F(VarSetNativesTest, JavaSubSetsComeBackAsThemselves) {
 
   jobject found = subSet(set, "j");
   EXPECT_TRUE(env()->IsSameObject(found, javaSet));
-  EXPECT_EQ("", runScript("j.v = j.v * 5;", heldScope(env(), set)));
+  EXPECT_EQ("", runScript("j.v = j.v * 5;", cVariableSetScope(env(), set)));
   EXPECT_EQ(15, intOf(obj(javaSet, "getVariable", kObjSig, jstr("v"))));
   close(set);
 }
@@ -214,7 +215,7 @@ TEST_F(VarSetNativesTest, AClosedSetAnswersNothing) {
   EXPECT_EQ(nullptr, subSet(parent, "s"));
   // A closed parent is no parent.
   jobject child = newSet(parent);
-  EXPECT_EQ(nullptr, heldScope(env(), child)->parent());
+  EXPECT_EQ(nullptr, cVariableSetScope(env(), child)->parent());
   close(child);
 }
 
@@ -227,21 +228,29 @@ TEST_F(VarSetNativesTest, ChildrenKeepTheirParentAlive) {
   close(child);
 }
 
+// What the Parser and Strings natives run scripts in for a Java set.
 TEST_F(VarSetNativesTest, ScopeOfTakesACountOnTheSetItReturns) {
-  EXPECT_EQ(nullptr, scopeOf(env(), nullptr));
   jobject set = newSet();
-  AbstractVarSet* native = heldScope(env(), set);
+  AbstractVarSet* native = cVariableSetScope(env(), set);
   int before = native->refCount();
-  AbstractVarSet* scope = scopeOf(env(), set);
-  EXPECT_EQ(native, scope);
-  EXPECT_EQ(before + 1, native->refCount());
-  releaseRef(scope);
+  {
+    ScopePtr scope = scopeOf(env(), set);
+    EXPECT_EQ(native, scope.get());
+    EXPECT_EQ(before + 1, native->refCount());
+  }
+  EXPECT_EQ(before, native->refCount());
 
-  AbstractVarSet* wrapper = scopeOf(env(), newMapSet());
-  ASSERT_NE(nullptr, JavaAbstractVariableSetWrapper::fromScope(wrapper));
+  ScopePtr wrapper = scopeOf(env(), newMapSet());
+  ASSERT_NE(nullptr, JavaAbstractVariableSetWrapper::fromScope(wrapper.get()));
   EXPECT_EQ(1, wrapper->refCount());
-  releaseRef(wrapper);
+  ScopePtr root = scopeOf(env(), nullptr);
+  ASSERT_NE(nullptr, root);
+  EXPECT_NE(nullptr, root->get("Infinity")) << "null gives a root scope with the built-ins";
+
+  // As a sub-set, null and a closed set are nothing.
+  EXPECT_EQ(nullptr, subSetScopeOf(env(), nullptr));
   close(set);
+  EXPECT_EQ(nullptr, subSetScopeOf(env(), set));
 }
 
 TEST_F(VarSetNativesTest, ObjectReferencesAreReleasedByClose) {

@@ -5,12 +5,17 @@ import com.vesk.tessary.Attribute;
 import com.vesk.tessary.DirName;
 import com.vesk.tessary.DirNameEntry;
 import com.vesk.tessary.DirectoryException;
+import com.vesk.tessary.MultiTypeString;
 import com.vesk.tessary.TesLibrary;
 import com.vesk.tessary.TessaryImpl;
 import com.vesk.tessary.TessaryProperties;
 import com.vesk.tessary.sel.CAny;
 import com.vesk.tessary.sel.CAnyArray;
 import com.vesk.tessary.sel.CAnyMap;
+import com.vesk.tessary.sel.CVariableSet;
+import com.vesk.tessary.sel.Parser;
+import com.vesk.tessary.sel.Result;
+import com.vesk.tessary.sel.Strings;
 import com.vesk.tessary.sel.impl.SelMapCImpl;
 
 import java.nio.file.Files;
@@ -21,7 +26,9 @@ import java.nio.file.Path;
  * through it, then shows what reached the log file. Then it builds a map of
  * native values through the value natives, prints its JSON and query forms
  * and reads the values back. Its host program names a properties file, which
- * the Java side reads through the library before and after an edit.
+ * the Java side reads through the library before and after an edit. Last,
+ * it runs a script that calls back into a Java class, evaluates a condition
+ * over variables set from Java and expands a template.
  */
 public final class Demo {
   public static void main(String[] args) throws Exception {
@@ -61,6 +68,73 @@ public final class Demo {
 
     System.out.println();
     showAcl();
+
+    System.out.println();
+    showScripts();
+  }
+
+  /** A Java class scripts call by its short name; the library answers through Parser.callHelper. */
+  public static final class Inventory {
+    public static final int objectID = 20001;
+
+    private final String name;
+    private final int cpus;
+
+    private Inventory(String name, int cpus) {
+      this.name = name;
+      this.cpus = cpus;
+    }
+
+    public static Inventory lookup(String name) throws DirectoryException {
+      if (!name.startsWith("box")) {
+        throw new DirectoryException(15, "no host " + name);
+      }
+      return new Inventory(name, 4 * name.length());
+    }
+
+    public String name() {
+      return name;
+    }
+
+    public int cpus() {
+      return cpus;
+    }
+  }
+
+  /** Scripts run from Java over variables Java sets, with a Java class they call into. */
+  private static void showScripts() throws Exception {
+    System.out.println("--- scripts ---");
+    Parser.registerPrototype(Inventory.class);
+    CVariableSet vars = Parser.buildRootVarSet();
+    Parser.defineMtsString(vars, "site", new MultiTypeString(1, "lab"));
+    Parser.defineMtsString(vars, "role", new MultiTypeString(1, "db"));
+
+    String script = "var h = Inventory.lookup(\"box1\");\n"
+        + "console.println(h.name() + \" in \" + site + \" has \" + h.cpus() + \" cpus\");";
+    System.out.println("script:\n  " + script.replace("\n", "\n  "));
+    System.out.print("output: " + run(script, vars).getOutput());
+
+    String condition = "role == \"db\" && site != \"prod\"";
+    try (Parser p = new Parser(condition, "condition", vars)) {
+      p.open(false);
+      p.parse();
+      System.out.println(condition + " -> " + p.executeExpression(null, null).getValue().getBoolean());
+    }
+
+    String template = "Welcome to <?site?>: this host serves <?role?> (<?role.length?> letters).";
+    Result expanded = Strings.expand(null, "motd", template, vars, false, false, 0);
+    System.out.println("template: " + template);
+    System.out.println("expanded: " + expanded.getValue().getString());
+    Result broken = Strings.expand(null, "motd", "Welcome to <?site +?>", vars, false, false, 0);
+    System.out.println("broken template -> " + broken.getError());
+  }
+
+  private static Result run(String script, CVariableSet vars) {
+    try (Parser p = new Parser(script, "demo.js", vars)) {
+      p.open(false);
+      Result parsed = p.parseScript();
+      return parsed.isSuccess() ? p.executeScript(null, null) : parsed;
+    }
   }
 
   /** The host asks the library who may do what under one ACL. */

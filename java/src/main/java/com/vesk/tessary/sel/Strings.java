@@ -22,4 +22,7 @@ public final class Strings {
    */
   public static native Result expandScriptlet(Principal principal, String source, String input,
       AbstractVariableSet vs, boolean checkOnly, boolean doubleMarker, int logLevel);
+
+  /** Whether a text would expand; always false, since no text is checked this way. */
+  public static native boolean testExpand(String text);
 }

@@ -2,10 +2,10 @@ package com.vesk.tessary.sel;
 
 /** A scope held by the native library. */
 public class CVariableSet extends AbstractVariableSet implements AutoCloseable {
-  /** The native scope; this object holds one count on it until {@link #close()}. */
+  /** A handle on the native scope, which keeps the scope alive until {@link #close()}. */
   private long _nativePtr;
 
-  /** Takes over one count on the native scope at {@code nativePtr}. */
+  /** Takes over the handle on a native scope at {@code nativePtr}. */
   public CVariableSet(long nativePtr) {
     this._nativePtr = nativePtr;
   }

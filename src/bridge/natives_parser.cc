@@ -81,6 +81,28 @@ ScopePtr runScope(JNIEnv* env, jobject self, jobject vs) {
   return scopeOf(env, own.get());
 }
 
+// A run of the parser behind self under the execution lock: run(parser,
+// scope) gives whether it worked. The report is filled as both execute
+// natives answer; false when there is nothing to report (no parser, or an
+// exception the script left for its Java caller).
+template <class Run>
+bool runLocked(JNIEnv* env, jobject self, jobject vs, RunReport& report, Parser*& parser,
+               Run run) {
+  tesSetEnv(env);
+  parser = nativeParser(env, self);
+  if (parser == nullptr) return false;
+  ScopePtr scope = runScope(env, self, vs);
+  bool ok;
+  {
+    ExecutionLock::Hold hold;
+    ok = run(*parser, scope.get());
+  }
+  if (env->ExceptionCheck()) return false;
+  report.success = ok && parser->errorObject() == nullptr;
+  report.error = parser->errorObject();
+  return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -139,20 +161,13 @@ JNIEXPORT jobject JNICALL Java_com_vesk_tessary_sel_Parser_executeScript(JNIEnv*
                                                                         jobject principal,
                                                                         jobject vs) {
   return guardNative(env, jobject{}, [&]() -> jobject {
-    tesSetEnv(env);
-    Parser* parser = nativeParser(env, self);
-    if (parser == nullptr) return nullptr;
-    ScopePtr scope = runScope(env, self, vs);
-    bool ok;
-    {
-      ExecutionLock::Hold hold;
-      ok = parser->executeScript(getPrincipal(env, principal), scope.get());
-    }
-    // An exception a script left for its Java caller is the caller's to see.
-    if (env->ExceptionCheck()) return nullptr;
     RunReport report;
-    report.success = ok && parser->errorObject() == nullptr;
-    report.error = parser->errorObject();
+    Parser* parser;
+    if (!runLocked(env, self, vs, report, parser, [&](Parser& p, AbstractVarSet* scope) {
+          return p.executeScript(getPrincipal(env, principal), scope);
+        })) {
+      return nullptr;
+    }
     // The value is everything written so far; the output field takes the
     // text out, so it reports only what this run wrote since the last take.
     if (auto* out = dynamic_cast<StringOutput*>(parser->output()))
@@ -167,20 +182,14 @@ JNIEXPORT jobject JNICALL Java_com_vesk_tessary_sel_Parser_executeExpression(JNI
                                                                             jobject principal,
                                                                             jobject vs) {
   return guardNative(env, jobject{}, [&]() -> jobject {
-    tesSetEnv(env);
-    Parser* parser = nativeParser(env, self);
-    if (parser == nullptr) return nullptr;
-    ScopePtr scope = runScope(env, self, vs);
-    ValuePtr value;
-    bool ok;
-    {
-      ExecutionLock::Hold hold;
-      ok = parser->executeExpression(getPrincipal(env, principal), scope.get(), value);
-    }
-    if (env->ExceptionCheck()) return nullptr;
     RunReport report;
-    report.success = ok && parser->errorObject() == nullptr;
-    report.error = parser->errorObject();
+    Parser* parser;
+    ValuePtr value;
+    if (!runLocked(env, self, vs, report, parser, [&](Parser& p, AbstractVarSet* scope) {
+          return p.executeExpression(getPrincipal(env, principal), scope, value);
+        })) {
+      return nullptr;
+    }
     report.value = value.release();
     takeOutputs(*parser, report);
     return makeResult(env, report);

@@ -86,7 +86,7 @@ Any* javaArrayToAny(JNIEnv* env, jobjectArray array) {
 // ---- wrappers of Java objects
 
 JavaTranslatable::JavaTranslatable(JNIEnv* env, jobject obj)
-    : _env(env), _object(obj != nullptr ? env->NewGlobalRef(obj) : nullptr) {
+    : _object(obj != nullptr ? env->NewGlobalRef(obj) : nullptr) {
   if (obj == nullptr) return;
   const JavaCache& c = javaCache(env);
   const ValueMembers& k = c.values;

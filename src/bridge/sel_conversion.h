@@ -35,7 +35,6 @@ class JavaTranslatable : public Translatable {
   int setArrayElement(Parser* parser, const Any* index, Any* value) override;
 
  private:
-  JNIEnv* _env;
   bool _isList = false;
   bool _isMap = false;
   bool _isArray = false;

@@ -1,0 +1,141 @@
+#include "coms/frame_reader.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/error_codes.h"
+#include "core/properties.h"
+#include "mesg/message_base.h"
+#include "mesg/wire.h"
+
+namespace tessary {
+
+uint32_t FrameEvent::word(size_t offset) const { return wire::get32(payload + offset); }
+
+FrameReader::FrameReader(uint32_t maxFrameLength)
+    : _maxFrameLength(std::min(maxFrameLength, kMaxFrameLength)) {}
+
+const char* FrameReader::describe(Failure failure) {
+  switch (failure) {
+    case Failure::kNone: return "";
+    case Failure::kNegativeLength: return "Less than zero size message";
+    case Failure::kTooLarge: return "packet too large";
+    case Failure::kBadType: return "illogical message type";
+  }
+  return "";
+}
+
+int FrameReader::feed(const void* data, size_t len, std::vector<FrameEvent>* events) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  while (len > 0 && !failed()) {
+    size_t used = 0;
+    switch (_state) {
+      case State::kCommand: used = takeCommand(p, len, events); break;
+      case State::kPayload: used = takePayload(p, len, events); break;
+      case State::kFrameHeader: used = takeFrameHeader(p, len, events); break;
+      case State::kBody: used = takeBody(p, len, events); break;
+    }
+    p += used;
+    len -= used;
+  }
+  return failed() ? kComsNotConnected : kErrNone;
+}
+
+size_t FrameReader::takeCommand(const uint8_t* p, size_t n, std::vector<FrameEvent>* events) {
+  int size = controlPayloadSize(p[0]);
+  if (size < 0) return 1;  // not a command: skipped
+  _current.command = p[0];
+  _have = 0;
+  _need = static_cast<size_t>(size);
+  if (p[0] == C_MESG) {
+    _state = State::kFrameHeader;
+  } else if (_need > 0) {
+    _state = State::kPayload;
+  } else {
+    events->push_back(std::move(_current));
+    reset();
+  }
+  return 1;
+}
+
+size_t FrameReader::takePayload(const uint8_t* p, size_t n, std::vector<FrameEvent>* events) {
+  size_t count = std::min(n, _need - _have);
+  std::copy_n(p, count, _current.payload + _have);
+  _have += count;
+  if (_have == _need) {
+    events->push_back(std::move(_current));
+    reset();
+  }
+  return count;
+}
+
+// Each half of the header is checked as soon as it is complete, so a bad
+// length fails before its type arrives.
+size_t FrameReader::takeFrameHeader(const uint8_t* p, size_t n,
+                                    std::vector<FrameEvent>* events) {
+  size_t count = std::min(n, _need - _have);
+  std::copy_n(p, count, _current.payload + _have);
+  size_t before = _have;
+  _have += count;
+  if (before < 4 && _have >= 4) checkLength();
+  if (failed() || _have < _need) return count;
+  checkType();
+  if (failed()) return count;
+  if (_length == 0) {
+    finishMessage(events);
+  } else {
+    _current.body.reserve(std::min<size_t>(_length, kBodyReserve));
+    _state = State::kBody;
+  }
+  return count;
+}
+
+size_t FrameReader::takeBody(const uint8_t* p, size_t n, std::vector<FrameEvent>* events) {
+  size_t count = std::min<size_t>(n, _length - _current.body.size());
+  // insert() grows the capacity geometrically from what is there, so the
+  // buffer stays within twice the bytes received.
+  _current.body.insert(_current.body.end(), p, p + count);
+  if (_current.body.size() == _length) finishMessage(events);
+  return count;
+}
+
+void FrameReader::checkLength() {
+  auto length = static_cast<int32_t>(wire::get32(_current.payload));
+  if (length < 0) {
+    _failure = Failure::kNegativeLength;
+  } else if (static_cast<uint32_t>(length) > _maxFrameLength) {
+    _failure = Failure::kTooLarge;
+  } else {
+    _length = static_cast<uint32_t>(length);
+  }
+}
+
+void FrameReader::checkType() {
+  uint32_t type = wire::get32(_current.payload + 4);
+  if (type > kMaxFrameType) {
+    _failure = Failure::kBadType;
+  } else {
+    _current.type = type;
+  }
+}
+
+void FrameReader::finishMessage(std::vector<FrameEvent>* events) {
+  events->push_back(std::move(_current));
+  reset();
+}
+
+void FrameReader::reset() {
+  _current = FrameEvent();
+  _state = State::kCommand;
+  _have = 0;
+  _need = 0;
+  _length = 0;
+}
+
+uint32_t maxFrameLengthFromProperties() {
+  int value = s_getIntProperty(MessageBase::kMaxMessageSizeKey, static_cast<int>(kMaxFrameLength));
+  if (value <= 0 || static_cast<uint32_t>(value) > kMaxFrameLength) return kMaxFrameLength;
+  return static_cast<uint32_t>(value);
+}
+
+}  // namespace tessary

@@ -1,0 +1,88 @@
+// The received stream of a connection comes from the peer: any bytes, cut
+// into reads anywhere, must frame cleanly and the same way however they are
+// cut.
+//
+// The first input byte sets the frame limit (so that the limit checks are
+// reached with short inputs); the next byte seeds the chunk sizes. The rest
+// is the stream.
+//
+// Properties checked:
+// - fed whole and fed in chunks, the stream gives the same events and the
+//   same outcome;
+// - a failed reader stays failed;
+// - every message body has the length its header announced and a type within
+//   the limits.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "coms/frame_reader.h"
+#include "core/error_codes.h"
+
+namespace {
+
+using tessary::FrameEvent;
+using tessary::FrameReader;
+
+bool same(const FrameEvent& a, const FrameEvent& b) {
+  if (a.command != b.command || a.type != b.type || a.body != b.body) return false;
+  int size = tessary::controlPayloadSize(a.command);
+  for (int i = 0; i < size; ++i) {
+    if (a.payload[i] != b.payload[i]) return false;
+  }
+  return true;
+}
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  // 0 gives the full limit; otherwise a small one.
+  uint32_t limit = data[0] == 0 ? tessary::kMaxFrameLength : data[0];
+  unsigned seed = data[1];
+  data += 2;
+  size -= 2;
+
+  FrameReader whole(limit);
+  std::vector<FrameEvent> wholeEvents;
+  int wholeResult = whole.feed(data, size, &wholeEvents);
+
+  // Chunk sizes from 0 to 15 bytes, driven by a small generator from the
+  // seed so that every input is cut differently.
+  FrameReader pieces(limit);
+  std::vector<FrameEvent> pieceEvents;
+  int pieceResult = tessary::kErrNone;
+  size_t at = 0;
+  while (at < size) {
+    seed = seed * 1103515245u + 12345u;
+    size_t n = (seed >> 16) % 16;
+    if (n > size - at) n = size - at;
+    int r = pieces.feed(data + at, n, &pieceEvents);
+    if (pieceResult != tessary::kErrNone) check(r == pieceResult);
+    pieceResult = r;
+    at += n;
+  }
+  if (size == 0) pieceResult = pieces.feed(data, 0, &pieceEvents);
+
+  check(wholeResult == pieceResult);
+  check(whole.failure() == pieces.failure());
+  check(wholeEvents.size() == pieceEvents.size());
+  for (size_t i = 0; i < wholeEvents.size(); ++i) {
+    check(same(wholeEvents[i], pieceEvents[i]));
+    if (wholeEvents[i].command == tessary::C_MESG) {
+      check(wholeEvents[i].type <= tessary::kMaxFrameType);
+      check(wholeEvents[i].body.size() == wholeEvents[i].word(0));
+      check(wholeEvents[i].body.size() <= limit);
+    }
+  }
+  if (whole.failed()) {
+    const uint8_t heartbeat = tessary::C_HB;
+    check(whole.feed(&heartbeat, 1, &wholeEvents) == tessary::kComsNotConnected);
+  }
+  return 0;
+}

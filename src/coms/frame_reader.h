@@ -24,7 +24,8 @@ namespace tessary {
 struct FrameEvent {
   // The command byte; C_MESG for a complete message.
   uint8_t command = 0;
-  // A control command's payload (controlPayloadSize(command) bytes).
+  // A control command's payload (controlPayloadSize(command) bytes); for a
+  // message, its header as received.
   uint8_t payload[kMaxControlPayload] = {};
   // A message's type and body.
   uint32_t type = 0;

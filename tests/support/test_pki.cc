@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -236,80 +237,119 @@ bool writeFile(const std::filesystem::path& file, const std::string& text, mode_
   return ::close(fd) == 0 && ok;
 }
 
-}  // namespace
-
-TestPki::TestPki() {
-  _caKey = rsaKey();
-  _serverKey = rsaKey();
-  _agentKey = rsaKey();
-  _wrongKey = rsaKey();
-  _untrustedCaKey = rsaKey();
-  _ecKey = ecKey();
-
-  CertSpec ca;
-  ca.commonName = kCaName;
-  ca.subjectKey = _caKey.get();
-  ca.serial = nextSerial();
-  ca.notAfter = 365 * kDay;
-  ca.extensions = kCaExtensions;
-  _caCert = makeCertOrFail(ca);
-
-  CertSpec untrustedCa = ca;
-  untrustedCa.commonName = kUntrustedCaName;
-  untrustedCa.subjectKey = _untrustedCaKey.get();
-  untrustedCa.serial = nextSerial();
-  _untrustedCaCert = makeCertOrFail(untrustedCa);
-
+// A localhost server certificate on the server key, signed by ca(); the
+// other server certificates are variations of it.
+CertSpec localhostSpec(const TestCredential& ca, EVP_PKEY* key, int64_t serial) {
   CertSpec server;
   server.commonName = "localhost";
-  server.subjectKey = _serverKey.get();
-  server.issuerCert = _caCert.get();
-  server.issuerKey = _caKey.get();
-  server.serial = nextSerial();
+  server.subjectKey = key;
+  server.issuerCert = ca.cert;
+  server.issuerKey = ca.key;
+  server.serial = serial;
   server.extensions = serverExtensions(kLocalhostNames, kRsaUsage);
-  _serverCert = makeCertOrFail(server);
-
-  CertSpec untrustedServer = server;
-  untrustedServer.issuerCert = _untrustedCaCert.get();
-  untrustedServer.issuerKey = _untrustedCaKey.get();
-  untrustedServer.serial = nextSerial();
-  _untrustedServerCert = makeCertOrFail(untrustedServer);
-
-  CertSpec expired = server;
-  expired.serial = nextSerial();
-  expired.notBefore = -2 * kDay;
-  expired.notAfter = -kDay;
-  _expiredServerCert = makeCertOrFail(expired);
-
-  CertSpec ec = server;
-  ec.subjectKey = _ecKey.get();
-  ec.serial = nextSerial();
-  ec.extensions = serverExtensions(kLocalhostNames, kEcUsage);
-  _ecServerCert = makeCertOrFail(ec);
-
-  CertSpec wrongHost = server;
-  wrongHost.commonName = kWrongHost;
-  wrongHost.serial = nextSerial();
-  wrongHost.extensions = serverExtensions("DNS:wrong.example", kRsaUsage);
-  _wrongHostServerCert = makeCertOrFail(wrongHost);
-
-  _ca = {_caCert.get(), _caKey.get()};
-  const ClientCertSpec client;
-  _clientCert = makeCertOrFail(clientCertSpec(client, _ca, _agentKey.get(), nextSerial()));
-
-  _server = {_serverCert.get(), _serverKey.get()};
-  _client = {_clientCert.get(), _agentKey.get()};
-  _untrustedCa = {_untrustedCaCert.get(), _untrustedCaKey.get()};
-  _untrustedServer = {_untrustedServerCert.get(), _serverKey.get()};
-  _expiredServer = {_expiredServerCert.get(), _serverKey.get()};
-  _ecServer = {_ecServerCert.get(), _ecKey.get()};
-  _wrongHostServer = {_wrongHostServerCert.get(), _serverKey.get()};
+  return server;
 }
+
+}  // namespace
+
+TestPki::TestPki() = default;
+
+template <typename Build>
+const TestCredential& TestPki::built(CertSlot& slot, Build build) const {
+  std::call_once(slot.once, [&] {
+    auto [cert, key] = build();
+    slot.cert = std::move(cert);
+    slot.credential = {slot.cert.get(), key};
+  });
+  return slot.credential;
+}
+
+EVP_PKEY* TestPki::built(KeySlot& slot, bool ec) {
+  std::call_once(slot.once, [&] { slot.key = ec ? ecKey() : rsaKey(); });
+  return slot.key.get();
+}
+
+// The two CAs share their recipe; only the name and the key differ.
+const TestCredential& TestPki::ca() const {
+  return built(_ca, [&] {
+    CertSpec ca;
+    ca.commonName = kCaName;
+    ca.subjectKey = built(_caKey, false);
+    ca.serial = nextSerial();
+    ca.notAfter = 365 * kDay;
+    ca.extensions = kCaExtensions;
+    return std::make_pair(makeCertOrFail(ca), ca.subjectKey);
+  });
+}
+
+const TestCredential& TestPki::untrustedCa() const {
+  return built(_untrustedCa, [&] {
+    CertSpec ca;
+    ca.commonName = kUntrustedCaName;
+    ca.subjectKey = built(_untrustedCaKey, false);
+    ca.serial = nextSerial();
+    ca.notAfter = 365 * kDay;
+    ca.extensions = kCaExtensions;
+    return std::make_pair(makeCertOrFail(ca), ca.subjectKey);
+  });
+}
+
+const TestCredential& TestPki::server() const {
+  return built(_server, [&] {
+    CertSpec spec = localhostSpec(ca(), built(_serverKey, false), nextSerial());
+    return std::make_pair(makeCertOrFail(spec), spec.subjectKey);
+  });
+}
+
+const TestCredential& TestPki::untrustedServer() const {
+  return built(_untrustedServer, [&] {
+    CertSpec spec = localhostSpec(untrustedCa(), built(_serverKey, false), nextSerial());
+    return std::make_pair(makeCertOrFail(spec), spec.subjectKey);
+  });
+}
+
+const TestCredential& TestPki::expiredServer() const {
+  return built(_expiredServer, [&] {
+    CertSpec spec = localhostSpec(ca(), built(_serverKey, false), nextSerial());
+    spec.notBefore = -2 * kDay;
+    spec.notAfter = -kDay;
+    return std::make_pair(makeCertOrFail(spec), spec.subjectKey);
+  });
+}
+
+const TestCredential& TestPki::ecServer() const {
+  return built(_ecServer, [&] {
+    CertSpec spec = localhostSpec(ca(), built(_ecKey, true), nextSerial());
+    spec.extensions = serverExtensions(kLocalhostNames, kEcUsage);
+    return std::make_pair(makeCertOrFail(spec), spec.subjectKey);
+  });
+}
+
+const TestCredential& TestPki::wrongHostServer() const {
+  return built(_wrongHostServer, [&] {
+    CertSpec spec = localhostSpec(ca(), built(_serverKey, false), nextSerial());
+    spec.commonName = kWrongHost;
+    spec.extensions = serverExtensions("DNS:wrong.example", kRsaUsage);
+    return std::make_pair(makeCertOrFail(spec), spec.subjectKey);
+  });
+}
+
+const TestCredential& TestPki::client() const {
+  return built(_client, [&] {
+    const ClientCertSpec plain;
+    CertSpec spec = clientCertSpec(plain, ca(), agentKey(), nextSerial());
+    return std::make_pair(makeCertOrFail(spec), spec.subjectKey);
+  });
+}
+
+EVP_PKEY* TestPki::agentKey() const { return built(_agentKey, false); }
+
+EVP_PKEY* TestPki::wrongKey() const { return built(_wrongKey, false); }
 
 TestPki::~TestPki() = default;
 
 const TestPki& TestPki::shared() {
-  // A function-local static is built once even when threads race to it;
+  // A function-local static is made once even when threads race to it;
   // leaked on purpose so nothing is freed under a thread still using it.
   static const TestPki* pki = new TestPki();
   return *pki;
@@ -317,7 +357,7 @@ const TestPki& TestPki::shared() {
 
 X509Ptr TestPki::issueClientCert(const ClientCertSpec& spec) const {
   int64_t serial = spec.serial != 0 ? spec.serial : nextSerial();
-  X509Ptr x = makeCert(clientCertSpec(spec, _ca, _agentKey.get(), serial));
+  X509Ptr x = makeCert(clientCertSpec(spec, ca(), agentKey(), serial));
   // A failure is answered with null; its errors must not linger for the
   // caller's next TLS call to misread.
   if (!x) ERR_clear_error();
@@ -359,24 +399,24 @@ bool TestPki::writePublicKeyPem(const std::filesystem::path& file, EVP_PKEY* key
 
 bool TestPki::writeFiles(const std::filesystem::path& dir) const {
   const std::pair<const char*, X509*> certs[] = {
-      {"ca.pem", _caCert.get()},
-      {"server.pem", _serverCert.get()},
-      {"client.pem", _clientCert.get()},
-      {"untrusted-ca.pem", _untrustedCaCert.get()},
-      {"untrusted-server.pem", _untrustedServerCert.get()},
-      {"expired-server.pem", _expiredServerCert.get()},
-      {"ec-server.pem", _ecServerCert.get()},
-      {"wrong-host.pem", _wrongHostServerCert.get()},
+      {"ca.pem", ca().cert},
+      {"server.pem", server().cert},
+      {"client.pem", client().cert},
+      {"untrusted-ca.pem", untrustedCa().cert},
+      {"untrusted-server.pem", untrustedServer().cert},
+      {"expired-server.pem", expiredServer().cert},
+      {"ec-server.pem", ecServer().cert},
+      {"wrong-host.pem", wrongHostServer().cert},
   };
   const std::pair<const char*, EVP_PKEY*> keys[] = {
-      {"server.key", _serverKey.get()},
-      {"client.key", _agentKey.get()},
-      {"wrong.key", _wrongKey.get()},
-      {"ec-server.key", _ecKey.get()},
+      {"server.key", server().key},
+      {"client.key", agentKey()},
+      {"wrong.key", wrongKey()},
+      {"ec-server.key", ecServer().key},
   };
   const std::pair<const char*, EVP_PKEY*> publicKeys[] = {
-      {"client.pub", _agentKey.get()},
-      {"wrong.pub", _wrongKey.get()},
+      {"client.pub", agentKey()},
+      {"wrong.pub", wrongKey()},
   };
   bool ok = true;
   for (const auto& [name, cert] : certs) ok = writeCertPem(dir / name, cert) && ok;

@@ -3,10 +3,12 @@
 // signs what a well-configured peer would present; the rest are the ways a
 // peer can be wrong (unknown issuer, expired, other host, other key).
 //
-// All RSA keys are 2048 bits, all signatures SHA-256. Key generation takes a
-// noticeable fraction of a second per key, so tests share one set built once
-// per process (TestPki::shared()); certificates with particular contents are
-// issued on demand from it without new keys (issueClientCert).
+// All RSA keys are 2048 bits, all signatures SHA-256. Generating an RSA key
+// takes a noticeable fraction of a second, and CTest runs every test case in
+// a process of its own; so each key and certificate is made on first use
+// only, once, and tests share one set per process (TestPki::shared()).
+// Certificates with particular contents are issued on demand without new
+// keys (issueClientCert).
 #ifndef TESSARY_TESTS_SUPPORT_TEST_PKI_H_
 #define TESSARY_TESTS_SUPPORT_TEST_PKI_H_
 
@@ -18,6 +20,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -66,41 +69,46 @@ class TestPki {
   static constexpr const char* kUntrustedCaName = "tessary-untrusted-ca";
   static constexpr const char* kWrongHost = "wrong.example";
 
-  // Generates every key and certificate; slow (see above). Tests normally
+  // Makes nothing yet; each accessor makes what it returns, and what that
+  // depends on, on first use, once, whichever threads ask. Tests normally
   // use shared().
   TestPki();
   TestPki(const TestPki&) = delete;
   TestPki& operator=(const TestPki&) = delete;
   ~TestPki();
 
-  // The process-wide set, built by the first caller; concurrent first
-  // callers wait for that one build. Never destroyed, so threads still
-  // running at exit may keep using it.
+  // The process-wide set. Never destroyed, so threads still running at exit
+  // may keep using it.
   static const TestPki& shared();
 
+  // Each accessor throws std::runtime_error, with OpenSSL's complaint, when
+  // OpenSSL fails to make what it returns.
+
   // The trusted CA: self-signed, CA:TRUE, keyCertSign and cRLSign.
-  const TestCredential& ca() const { return _ca; }
+  const TestCredential& ca() const;
   // For localhost: subjectAltName DNS:localhost and IP:127.0.0.1, signed by ca().
-  const TestCredential& server() const { return _server; }
+  const TestCredential& server() const;
   // The agent's key pair with a certificate signed by ca(), fit for client
   // and server use (an agent also accepts connections with it); no
   // principal extensions.
-  const TestCredential& client() const { return _client; }
-  EVP_PKEY* agentKey() const { return _client.key; }
+  const TestCredential& client() const;
+  EVP_PKEY* agentKey() const;
   // A key pair that no certificate here certifies.
-  EVP_PKEY* wrongKey() const { return _wrongKey.get(); }
+  EVP_PKEY* wrongKey() const;
   // A second, self-signed CA that nothing trusts, and a localhost server
   // certificate it signed (on the server() key).
-  const TestCredential& untrustedCa() const { return _untrustedCa; }
-  const TestCredential& untrustedServer() const { return _untrustedServer; }
-  // Localhost, signed by ca(), valid from two days ago until yesterday.
-  const TestCredential& expiredServer() const { return _expiredServer; }
+  const TestCredential& untrustedCa() const;
+  const TestCredential& untrustedServer() const;
+  // Localhost, signed by ca() on the server() key, valid from two days ago
+  // until yesterday.
+  const TestCredential& expiredServer() const;
   // Localhost, signed by ca(), on an EC P-256 key.
-  const TestCredential& ecServer() const { return _ecServer; }
-  // Signed by ca() for kWrongHost only.
-  const TestCredential& wrongHostServer() const { return _wrongHostServer; }
+  const TestCredential& ecServer() const;
+  // Signed by ca() on the server() key, for kWrongHost only.
+  const TestCredential& wrongHostServer() const;
 
-  // A new client certificate on agentKey(), signed by ca(). Null on failure.
+  // A new client certificate on agentKey(), signed by ca(). Null when
+  // OpenSSL refuses the contents.
   X509Ptr issueClientCert(const ClientCertSpec& spec) const;
 
   // PEM texts: a certificate; an unencrypted PKCS#8 private key; the
@@ -135,13 +143,26 @@ class TestPki {
                                  const TestCredential* identity = nullptr);
 
  private:
+  struct KeySlot {
+    std::once_flag once;
+    EvpPkeyPtr key;
+  };
+  struct CertSlot {
+    std::once_flag once;
+    X509Ptr cert;
+    TestCredential credential;
+  };
+
+  // The slot's content, made by the first caller; racing callers wait.
+  static EVP_PKEY* built(KeySlot& slot, bool ec);
+  template <typename Build>  // Build: () -> pair<X509Ptr, EVP_PKEY*>
+  const TestCredential& built(CertSlot& slot, Build build) const;
+
   int64_t nextSerial() const { return _serial.fetch_add(1); }
 
   mutable std::atomic<int64_t> _serial{1};
-  EvpPkeyPtr _caKey, _serverKey, _agentKey, _wrongKey, _untrustedCaKey, _ecKey;
-  X509Ptr _caCert, _serverCert, _clientCert, _untrustedCaCert, _untrustedServerCert,
-      _expiredServerCert, _ecServerCert, _wrongHostServerCert;
-  TestCredential _ca, _server, _client, _untrustedCa, _untrustedServer, _expiredServer,
+  mutable KeySlot _caKey, _serverKey, _agentKey, _wrongKey, _untrustedCaKey, _ecKey;
+  mutable CertSlot _ca, _server, _client, _untrustedCa, _untrustedServer, _expiredServer,
       _ecServer, _wrongHostServer;
 };
 

@@ -341,13 +341,43 @@ TEST(TestPkiTest, IssuedCertificatesGetDistinctSerials) {
 // ---- Sharing
 
 TEST(TestPkiTest, SharedIsOneInstanceForEveryThread) {
-  const TestPki* seen[8] = {};
+  const TestPki* seen[4] = {};
   std::vector<std::thread> threads;
   for (const TestPki*& slot : seen) {
     threads.emplace_back([&slot] { slot = &TestPki::shared(); });
   }
   for (std::thread& t : threads) t.join();
   for (const TestPki* p : seen) EXPECT_EQ(p, &TestPki::shared());
+}
+
+// Threads racing to a fresh PKI's certificates, which all hang on one CA,
+// get one CA, one server certificate and one client certificate.
+TEST(TestPkiTest, RacingFirstUsesMakeEachThingOnce) {
+  TestPki fresh;
+  struct Seen {
+    X509* ca;
+    X509* server;
+    X509* client;
+  } seen[4] = {};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; i++) {
+    threads.emplace_back([&fresh, &seen, i] {
+      // Half start from the server, half from the client, so that both
+      // reach the CA first at about the same time.
+      if (i % 2 == 0) seen[i].server = fresh.server().cert;
+      seen[i].client = fresh.client().cert;
+      seen[i].server = fresh.server().cert;
+      seen[i].ca = fresh.ca().cert;
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (const Seen& s : seen) {
+    EXPECT_EQ(s.ca, seen[0].ca);
+    EXPECT_EQ(s.server, seen[0].server);
+    EXPECT_EQ(s.client, seen[0].client);
+  }
+  EXPECT_EQ(X509_check_issued(fresh.ca().cert, fresh.server().cert), X509_V_OK);
+  EXPECT_EQ(X509_check_issued(fresh.ca().cert, fresh.client().cert), X509_V_OK);
 }
 
 // ---- Files

@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,6 +79,8 @@ struct ChainCase {
   int purpose;
   int error;
 };
+
+void PrintTo(const ChainCase& c, std::ostream* os) { *os << c.name; }
 
 class TestPkiChainTest : public ::testing::TestWithParam<ChainCase> {};
 
@@ -191,6 +194,8 @@ struct HostCase {
   bool matches;
 };
 
+void PrintTo(const HostCase& c, std::ostream* os) { *os << c.name; }
+
 class TestPkiHostTest : public ::testing::TestWithParam<HostCase> {};
 
 TEST_P(TestPkiHostTest, NamesItsHost) {
@@ -291,6 +296,8 @@ struct PrincipalCase {
   std::optional<std::string> signature;
   bool bareOctets;
 };
+
+void PrintTo(const PrincipalCase& c, std::ostream* os) { *os << c.name; }
 
 class TestPkiPrincipalTest : public ::testing::TestWithParam<PrincipalCase> {};
 
@@ -517,6 +524,8 @@ struct HandshakeCase {
   bool succeeds;
   long clientVerify;
 };
+
+void PrintTo(const HandshakeCase& c, std::ostream* os) { *os << c.name; }
 
 class TestPkiHandshakeTest : public ::testing::TestWithParam<HandshakeCase> {};
 

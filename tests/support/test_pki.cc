@@ -270,11 +270,11 @@ EVP_PKEY* TestPki::built(KeySlot& slot, bool ec) {
 }
 
 // The two CAs share their recipe; only the name and the key differ.
-const TestCredential& TestPki::ca() const {
-  return built(_ca, [&] {
+const TestCredential& TestPki::makeCa(CertSlot& slot, KeySlot& key, const char* name) const {
+  return built(slot, [&] {
     CertSpec ca;
-    ca.commonName = kCaName;
-    ca.subjectKey = built(_caKey, false);
+    ca.commonName = name;
+    ca.subjectKey = built(key, false);
     ca.serial = nextSerial();
     ca.notAfter = 365 * kDay;
     ca.extensions = kCaExtensions;
@@ -282,16 +282,10 @@ const TestCredential& TestPki::ca() const {
   });
 }
 
+const TestCredential& TestPki::ca() const { return makeCa(_ca, _caKey, kCaName); }
+
 const TestCredential& TestPki::untrustedCa() const {
-  return built(_untrustedCa, [&] {
-    CertSpec ca;
-    ca.commonName = kUntrustedCaName;
-    ca.subjectKey = built(_untrustedCaKey, false);
-    ca.serial = nextSerial();
-    ca.notAfter = 365 * kDay;
-    ca.extensions = kCaExtensions;
-    return std::make_pair(makeCertOrFail(ca), ca.subjectKey);
-  });
+  return makeCa(_untrustedCa, _untrustedCaKey, kUntrustedCaName);
 }
 
 const TestCredential& TestPki::server() const {

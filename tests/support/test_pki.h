@@ -158,6 +158,7 @@ class TestPki {
   template <typename Build>  // Build: () -> pair<X509Ptr, EVP_PKEY*>
   const TestCredential& built(CertSlot& slot, Build build) const;
 
+  const TestCredential& makeCa(CertSlot& slot, KeySlot& key, const char* name) const;
   int64_t nextSerial() const { return _serial.fetch_add(1); }
 
   mutable std::atomic<int64_t> _serial{1};

@@ -25,6 +25,12 @@ Any* asPlainValue(Translatable* target) {
   return typeid(*target) == typeid(Any) ? static_cast<Any*>(target) : nullptr;
 }
 
+// The object a name holds, read where it is stored, or none.
+Translatable* functionInPlace(Parser& parser, const IdentAstNode& name) {
+  Any* slot = name.variableSlot(parser);
+  return slot != nullptr ? objectOf(*slot) : nullptr;
+}
+
 bool isNullTarget(Translatable* target) {
   Any* plain = asPlainValue(target);
   return plain != nullptr && !plain->isEncoded() && plain->getType() == kAnyNull;
@@ -166,8 +172,7 @@ void FnCallAstNode::calleeByName(Parser& parser, CallTarget& call) const {
   if (Translatable* prototype = ident.prototype()) {
     call.holder.set(prototype);
     call.target = prototype;
-  } else if (Any* slot = ident.variableSlot(parser); slot != nullptr && objectOf(*slot) != nullptr) {
-    Translatable* object = objectOf(*slot);
+  } else if (Translatable* object = functionInPlace(parser, ident)) {
     call.holder.set(object);
     call.target = object;
   } else {

@@ -102,14 +102,8 @@ int resolveName(Parser& parser, AbstractVarSet* scope, const char* name, Any** o
       return 0;
     }
   }
-  int code = scope->getField(&parser, out, name);
-  if (code == 0 || code == kErrReadOfUndefined) return code;
-  Translatable* prototype = prototypeOf(scope);
-  if (prototype != nullptr && PrototypeRegistry::instance().isFunctionOf(prototype, name)) {
-    *out = newReferenceTo(new ShadowFunction(prototype, scope, name));
-    return 0;
-  }
-  return code;
+  // Past the registry a name is a property of its scope.
+  return parser.getProperty(scope, name, out);
 }
 
 // ---- Every expression ----

@@ -30,10 +30,7 @@ int EvalFunction::call(Parser* parser, const Location* location, Any** args, Any
   const char* text = textOf(argAt(args, 0));
   if (text == nullptr || parser == nullptr) return kErrIllegalArgument;
   if (t_evalDepth >= kMaxDepth) {
-    std::vector<Location> traceback = parser->getTraceback(nullptr);
-    if (location != nullptr) traceback.front() = *location;
-    parser->throwError(Error(Error::kRangeError, kErrIllegalArgument,
-                             "Maximum eval nesting exceeded", std::move(traceback)));
+    parser->throwRangeError(location, nullptr, "Maximum eval nesting exceeded");
     return kErrIllegalArgument;
   }
   EvalDepth depth;

@@ -141,6 +141,9 @@ class Parser : public TraceOutput {
   void throwErrorCode(const AstNode* node, Error::Type type, int code);
   // Records a copy of error (unless one is recorded) and marks the run failed.
   void throwError(const Error& error);
+  // A RangeError with its own message (a limit reached), placed at where or
+  // else at node.
+  void throwRangeError(const Location* where, const AstNode* node, const char* message);
   // Discards the recorded error; the run stays failed if it was.
   void recover();
   // Discards the recorded error when it has code, and the failure with it:
@@ -316,7 +319,6 @@ class Parser : public TraceOutput {
   bool endRun(bool ok);
   void setCurrent(AbstractVarSet* scope);
   bool stepLimitReached(const AstNode* node);
-  void throwRangeError(const Location* where, const AstNode* node, const char* message);
   void flushDebugLine();
 
   const Principal* _principal = nullptr;

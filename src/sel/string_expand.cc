@@ -55,10 +55,11 @@ bool StringExpand::expand(const Principal* principal, AbstractVarSet* scope, boo
   int line = 1;
   int column = 1;
   size_t at = 0;
-  // Copies input up to end, keeping count of lines and columns.
-  auto copyText = [&](size_t end) {
+  // Moves past input up to end, keeping count of lines and columns; text
+  // goes to the output, a block's own bytes do not.
+  auto moveTo = [&](size_t end, bool copy) {
     for (; at < end; ++at) {
-      _text.push_back(_input[at]);
+      if (copy) _text.push_back(_input[at]);
       if (_input[at] == '\n') {
         ++line;
         column = 1;
@@ -69,7 +70,7 @@ bool StringExpand::expand(const Principal* principal, AbstractVarSet* scope, boo
   };
   Block block;
   while (findBlock(at, doubleMarker, block)) {
-    copyText(block.open);
+    moveTo(block.open, true);
     const int expressionColumn = column + static_cast<int>(block.expression - block.open);
     if (block.close == std::string::npos) {
       _error = std::make_unique<Error>(
@@ -81,17 +82,9 @@ bool StringExpand::expand(const Principal* principal, AbstractVarSet* scope, boo
     const std::string expression = _input.substr(block.expression, block.close - block.expression);
     if (!runBlock(principal, scope, checkOnly, expression, line, expressionColumn)) return false;
     if (checkOnly) return true;
-    // The block's own bytes move the position on as text would.
-    for (; at < block.close + 2; ++at) {
-      if (_input[at] == '\n') {
-        ++line;
-        column = 1;
-      } else {
-        ++column;
-      }
-    }
+    moveTo(block.close + 2, false);
   }
-  copyText(_input.size());
+  moveTo(_input.size(), true);
   return true;
 }
 

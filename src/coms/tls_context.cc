@@ -1,0 +1,148 @@
+#include "coms/tls_context.h"
+
+#include <arpa/inet.h>
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/x509v3.h>
+
+#include "coms/coms_settings.h"
+#include "core/log.h"
+
+namespace tessary {
+namespace {
+
+constexpr long kModes = SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER;
+
+// The accepting side takes any client certificate; its listener decides.
+int acceptAnyCertificate(int, X509_STORE_CTX*) { return 1; }
+
+void logHandshakeState(const SSL* ssl, int where, int ret) {
+  if (_debug_coms > kDebug) return;
+  if ((where & SSL_CB_ALERT) != 0) {
+    log(_debug_coms, kDebug, 0, 0, "TLS alert %s: %s", (where & SSL_CB_READ) ? "read" : "write",
+        SSL_alert_desc_string_long(ret));
+  } else if ((where & SSL_CB_HANDSHAKE_DONE) != 0) {
+    log(_debug_coms, kDebug, 0, 0, "TLS handshake done: %s %s", SSL_get_version(ssl),
+        SSL_get_cipher_name(ssl));
+  }
+}
+
+SslCtxHandle newContext(const SSL_METHOD* method) {
+  SslCtxHandle ctx(SSL_CTX_new(method));
+  if (!ctx) {
+    log(_debug_coms, kError, 0, 0, "Unable to create a TLS context: %s", takeSslErrors().c_str());
+    return nullptr;
+  }
+  SSL_CTX_set_min_proto_version(ctx.get(), TLS1_2_VERSION);
+  SSL_CTX_set_mode(ctx.get(), kModes);
+  SSL_CTX_set_info_callback(ctx.get(), logHandshakeState);
+  return ctx;
+}
+
+bool loadTrust(SSL_CTX* ctx) {
+  const ComsSettings& settings = comsSettings();
+  if (SSL_CTX_set_default_verify_paths(ctx) != 1) {
+    log(_debug_coms, kWarning, 0, 0, "TLS: default trust locations unavailable: %s",
+        takeSslErrors().c_str());
+  }
+  if (settings.caFile.empty() && settings.caPath.empty()) return true;
+  const char* file = settings.caFile.empty() ? nullptr : settings.caFile.c_str();
+  const char* path = settings.caPath.empty() ? nullptr : settings.caPath.c_str();
+  if (SSL_CTX_load_verify_locations(ctx, file, path) != 1) {
+    log(_debug_coms, kError, 0, 0, "TLS: unable to load the trusted CAs (%s %s): %s",
+        file ? file : "", path ? path : "", takeSslErrors().c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+SslCtxHandle TlsContextFactory::newClientContext(ServerCheck check) {
+  SslCtxHandle ctx = newContext(TLS_client_method());
+  if (!ctx) return nullptr;
+  if (check == ServerCheck::kKeyOnFile) {
+    SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_NONE, nullptr);
+    return ctx;
+  }
+  if (!loadTrust(ctx.get())) return nullptr;
+  SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_PEER, nullptr);
+  return ctx;
+}
+
+SslCtxHandle TlsContextFactory::newServerContext(X509* cert, EVP_PKEY* key) {
+  SslCtxHandle ctx = newContext(TLS_server_method());
+  if (!ctx) return nullptr;
+  SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_PEER, acceptAnyCertificate);
+  if (cert == nullptr || SSL_CTX_use_certificate(ctx.get(), cert) != 1) {
+    log(_debug_coms, kError, 0, 0, "Connector: unable to use certificate: %s",
+        takeSslErrors().c_str());
+    if (cert != nullptr) dumpCert(cert, kError);
+    return nullptr;
+  }
+  if (key == nullptr || SSL_CTX_use_PrivateKey(ctx.get(), key) != 1) {
+    log(_debug_coms, kError, 0, 0, "Connector: unable to use private key: %s",
+        takeSslErrors().c_str());
+    return nullptr;
+  }
+  if (SSL_CTX_check_private_key(ctx.get()) != 1) {
+    ERR_clear_error();
+    log(_debug_coms, kError, 0, 0,
+        "Connector: Private key does not match the certificate public key");
+    return nullptr;
+  }
+  if (_debug_coms <= kDebug) {
+    log(_debug_coms, kDebug, 0, 0, "Connector: SSL context created with certificate: ");
+    dumpCert(cert, kDebug);
+  }
+  return ctx;
+}
+
+bool TlsContextFactory::expectServerName(SSL* ssl, const char* host) {
+  if (!comsSettings().verifyHostName || host == nullptr || *host == '\0') return true;
+  // SNI lets a server with several names pick the right certificate; it is
+  // not sent for addresses.
+  unsigned char address[16];
+  const bool isAddress = inet_pton(AF_INET, host, address) == 1 ||
+                         inet_pton(AF_INET6, host, address) == 1;
+  if (isAddress) {
+    X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
+    return X509_VERIFY_PARAM_set1_ip_asc(param, host) == 1;
+  }
+  SSL_set_tlsext_host_name(ssl, host);
+  SSL_set_hostflags(ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+  return SSL_set1_host(ssl, host) == 1;
+}
+
+std::string takeSslErrors() {
+  std::string text;
+  char buf[256];
+  while (unsigned long code = ERR_get_error()) {
+    ERR_error_string_n(code, buf, sizeof buf);
+    if (!text.empty()) text += "; ";
+    text += buf;
+  }
+  return text;
+}
+
+void dumpCert(const X509* cert, int level) {
+  if (level < _debug_coms || cert == nullptr) return;
+  BIO* bio = BIO_new(BIO_s_mem());
+  if (bio == nullptr) return;
+  X509_print_ex(bio, const_cast<X509*>(cert), XN_FLAG_ONELINE, X509_FLAG_NO_SIGDUMP);
+  char* data = nullptr;
+  const long len = BIO_get_mem_data(bio, &data);
+  log(_debug_coms, level, 0, 0, "%.*s", static_cast<int>(len), data);
+  BIO_free(bio);
+}
+
+X509Handle peerCertificate(const SSL* ssl) {
+  return X509Handle(ssl == nullptr ? nullptr : SSL_get1_peer_certificate(ssl));
+}
+
+bool isUnexpectedEof(unsigned long errorCode) {
+  return ERR_GET_LIB(errorCode) == ERR_LIB_SSL &&
+         ERR_GET_REASON(errorCode) == SSL_R_UNEXPECTED_EOF_WHILE_READING;
+}
+
+}  // namespace tessary

@@ -133,9 +133,12 @@ void FrameReader::reset() {
 }
 
 uint32_t maxFrameLengthFromProperties() {
-  int value = s_getIntProperty(MessageBase::kMaxMessageSizeKey, static_cast<int>(kMaxFrameLength));
-  if (value <= 0 || static_cast<uint32_t>(value) > kMaxFrameLength) return kMaxFrameLength;
-  return static_cast<uint32_t>(value);
+  // The same reading as the message layer's: absent or not positive means
+  // its default.
+  constexpr int kDefault = static_cast<int>(MessageBase::kDefaultMaxMessageSize);
+  int value = s_getIntProperty(MessageBase::kMaxMessageSizeKey, kDefault);
+  if (value <= 0) value = kDefault;
+  return std::min(static_cast<uint32_t>(value), kMaxFrameLength);
 }
 
 }  // namespace tessary

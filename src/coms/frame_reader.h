@@ -86,8 +86,9 @@ class FrameReader {
   uint32_t _length = 0;
 };
 
-// The frame limit set by the properties file (key "max_message_size", the key
-// the message reader uses), kMaxFrameLength when it is absent or out of range.
+// The frame limit set by the properties file (key "max_message_size", read
+// as the message layer reads it: its default when absent or not positive),
+// never above kMaxFrameLength.
 uint32_t maxFrameLengthFromProperties();
 
 }  // namespace tessary

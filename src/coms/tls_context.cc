@@ -109,7 +109,7 @@ bool TlsContextFactory::expectServerName(SSL* ssl, const char* host) {
     X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
     return X509_VERIFY_PARAM_set1_ip_asc(param, host) == 1;
   }
-  SSL_set_tlsext_host_name(ssl, host);
+  SSL_ctrl(ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name, const_cast<char*>(host));
   SSL_set_hostflags(ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
   return SSL_set1_host(ssl, host) == 1;
 }

@@ -23,7 +23,10 @@ Message::Message(int type) : MessageBase(kModeWrite, type), _framed(true) {
 
 Message::Message() : MessageBase(kModeRead, -1), _framed(false) { setDirectAppend(true); }
 
-Message::Message(const char* bytes, unsigned len) : MessageBase(kModeRead, -1), _framed(false) {
+Message::Message(const char* bytes, unsigned len) : Message(-1, bytes, len) {}
+
+Message::Message(int type, const char* bytes, unsigned len)
+    : MessageBase(kModeRead, type), _framed(false) {
   setDirectAppend(true);
   if (bytes != nullptr && len > 0) {
     MessageBuffer* buffer = chain().addBuffer(len);

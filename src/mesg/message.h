@@ -30,6 +30,8 @@ class Message : public MessageBase {
   Message();
   // Readable at once, over a copy of len bytes of encoded items.
   Message(const char* bytes, unsigned len);
+  // A received message of the given type over a copy of its payload.
+  Message(int type, const char* bytes, unsigned len);
   ~Message() override;
 
   void appendBytes(const void* src, unsigned len) override;

@@ -10,6 +10,7 @@
 
 #include "coms/frame_reader.h"
 #include "core/properties.h"
+#include "mesg/message_base.h"
 
 namespace tessary {
 namespace {
@@ -19,7 +20,8 @@ namespace fs = std::filesystem;
 TEST(FrameLimitTest, PropertiesFileSetsTheFrameLimit) {
   fs::path file = fs::temp_directory_path() / ("tes-coms-props-" + std::to_string(getpid()));
   resetTessaryPropertiesForTest();
-  EXPECT_EQ(kMaxFrameLength, maxFrameLengthFromProperties());  // no file loaded
+  constexpr uint32_t kDefault = MessageBase::kDefaultMaxMessageSize;
+  EXPECT_EQ(kDefault, maxFrameLengthFromProperties());  // no file loaded
   s_setTessaryPropertiesPath(file.c_str());
 
   struct Case {
@@ -28,12 +30,12 @@ TEST(FrameLimitTest, PropertiesFileSetsTheFrameLimit) {
   };
   const Case cases[] = {
       {"max_message_size: 65536\n", 65536},
-      {"other: 1\n", kMaxFrameLength},
-      {"max_message_size: 0\n", kMaxFrameLength},
+      {"other: 1\n", kDefault},
+      {"max_message_size: 0\n", kDefault},
       {"max_message_size: 2000000000\n", kMaxFrameLength},  // above what a frame may carry
       {"max_message_size: 1342177279\n", kMaxFrameLength},
       {"max_message_size: 1\n", 1},
-      {"max_message_size: many\n", kMaxFrameLength},
+      {"max_message_size: many\n", kDefault},
   };
   time_t sec = 1000;
   for (const Case& c : cases) {

@@ -1,0 +1,131 @@
+#include "coms/coms_helper.h"
+
+#include <signal.h>
+
+#include <mutex>
+
+#include "threads/thread_context.h"
+
+namespace tessary {
+namespace {
+
+std::atomic<ComsHelper*> g_coms{nullptr};
+std::mutex g_start;
+
+// Slot 1 holds the function to run.
+class SyncTarget : public OpTarget {
+ public:
+  int execute(DeferredOp* op) override {
+    return (*op->ptr<const std::function<int()>>(1))();
+  }
+};
+
+// Slot 1 holds the function to run, owned by the operation.
+class AsyncTarget : public AsyncOpTarget {
+ public:
+  int execute(DeferredOp* op) override {
+    auto* fn = op->ptr<std::function<void()>>(1);
+    (*fn)();
+    delete fn;
+    return 0;
+  }
+};
+
+// Slot 1 holds the handler.
+class HandlerTarget : public AsyncOpTarget {
+ public:
+  int execute(DeferredOp* op) override {
+    op->ptr<ComsOpHandler>(1)->runComsOp(op);
+    return 0;
+  }
+};
+
+// Runs the thread's deferred deletions when a deleteSoon() advances it.
+class Reaper : public EventHandler {
+ public:
+  explicit Reaper(DaemonThread* thread) : _thread(thread), _event(this) {}
+  void handleEvent(Event*) override {
+    _event.advanceReadCount();
+    _thread->processLaterList();
+  }
+  void wake() { _event.advanceWriteCount(); }
+
+ private:
+  DaemonThread* _thread;
+  CountEvent _event;
+};
+
+}  // namespace
+
+class ComsHelper::Targets {
+ public:
+  explicit Targets(DaemonThread* thread) : reaper(thread) {}
+  SyncTarget sync;
+  AsyncTarget async;
+  HandlerTarget handlers;
+  Reaper reaper;
+};
+
+ComsHelper* ComsHelper::instance() {
+  if (ComsHelper* coms = g_coms.load(std::memory_order_acquire)) return coms;
+  std::lock_guard<std::mutex> hold(g_start);
+  if (ComsHelper* coms = g_coms.load(std::memory_order_acquire)) return coms;
+  auto* coms = new ComsHelper();
+  // The thread serves the process until it exits; nothing joins it.
+  coms->start();
+  g_coms.store(coms, std::memory_order_release);
+  return coms;
+}
+
+ComsHelper* ComsHelper::existing() { return g_coms.load(std::memory_order_acquire); }
+
+void ComsHelper::run() {
+  // A TLS write to a peer that went away must fail, not raise SIGPIPE in
+  // the host.
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+  ThreadContext::get()->addPerf("coms");
+  Targets targets(this);
+  _targets = &targets;
+  setInitialized();
+  while (!stopRequested()) {
+    Reactor::run(-1);
+    processLaterList();
+  }
+  processLaterList();
+  _targets = nullptr;
+}
+
+int ComsHelper::call(const std::function<int()>& fn) {
+  if (isSameThread()) return fn();
+  DeferredOp op;
+  op.setArg(1, &fn);
+  return op.execute(&_targets->sync);
+}
+
+bool ComsHelper::post(std::function<void()> fn) {
+  auto* op = new DeferredOp;
+  auto* copy = new std::function<void()>(std::move(fn));
+  op->setArg(1, copy);
+  if (op->execute(&_targets->async) == 0) return true;
+  delete copy;
+  return false;
+}
+
+bool ComsHelper::submit(ComsOpHandler* handler, DeferredOp* op) {
+  op->setArg(1, static_cast<const void*>(handler));
+  return op->execute(&_targets->handlers) == 0;
+}
+
+void ComsHelper::barrier() {
+  if (!isSameThread()) call([] { return 0; });
+}
+
+void ComsHelper::deleteSoon(void* p, void (*fn)(void*)) {
+  deleteLater(p, fn);
+  _targets->reaper.wake();
+}
+
+}  // namespace tessary

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "bridge/class_cache.h"
+#include "coms/coms_settings.h"
 #include "core/library_init.h"
 #include "core/properties.h"
 #include "mesg/message_base.h"
@@ -27,6 +28,7 @@ void registerXlators(std::span<const XlatorEntry> table) {
 void compose() {
   // Settings, applied on every read of the properties file.
   s_addPropertiesApplier(&applyMessageSettings);
+  s_addPropertiesApplier(&applyComsSettings);
 
   // Translators, layer by layer.
   MessageBase::setPrincipalXlator(&PrincipalXlator);

@@ -11,17 +11,17 @@ ComsSettings& comsSettings() {
   return settings;
 }
 
-void loadComsSettingsFromProperties() {
-  const int limit = s_getIntProperty("coms_write_queue_limit", -1);
+void applyComsSettings(const Properties& p) {
   ComsSettings& settings = comsSettings();
+  int limit = -1;
+  p.intFromProperty("coms_write_queue_limit", kPropertiesLabel, false, limit, -1);
   if (limit >= 0) settings.maxWriteQueueBytes = static_cast<uint64_t>(limit);
   for (auto [key, field] : {std::pair{"coms_ca_file", &settings.caFile},
                             std::pair{"coms_ca_path", &settings.caPath}}) {
-    char* value = s_getStringProperty(key, nullptr);
-    if (value != nullptr) *field = value;
-    s_freeStringProperty(value);
+    if (const char* value = p.getProperty(key)) *field = value;
   }
-  settings.verifyHostName = s_getBoolProperty("coms_verify_host_name", settings.verifyHostName);
+  p.boolFromProperty("coms_verify_host_name", kPropertiesLabel, false, settings.verifyHostName,
+                     settings.verifyHostName);
 }
 
 }  // namespace tessary

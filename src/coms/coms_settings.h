@@ -11,6 +11,8 @@
 
 namespace tessary {
 
+class Properties;
+
 struct ComsSettings {
   // A link that receives nothing for this long is lost; heartbeats go out at
   // the other interval. Used until the peers agree on timing.
@@ -41,10 +43,10 @@ struct ComsSettings {
 // The process-wide settings. Read and written without a lock: set them
 // before the links they are meant for start.
 ComsSettings& comsSettings();
-// Loads the overrides of the properties file: "coms_write_queue_limit"
-// (bytes), "coms_ca_file", "coms_ca_path", "coms_verify_host_name". Called
-// at library start.
-void loadComsSettingsFromProperties();
+// Applies the overrides of the properties file: "coms_write_queue_limit"
+// (bytes), "coms_ca_file", "coms_ca_path", "coms_verify_host_name". Run on
+// every read of the file.
+void applyComsSettings(const Properties& p);
 
 }  // namespace tessary
 

@@ -5,6 +5,7 @@
 #include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "coms/coms_settings.h"
 #include "coms/stream_connector.h"
 #include "core/error_codes.h"
 #include "core/log.h"
@@ -25,6 +27,15 @@ namespace {
 
 // Room for the address lists and aliases gethostbyname_r returns.
 constexpr size_t kLookupBuffer = 8192;
+
+// Bounds the blocking calls on a socket (0: no bound).
+void setIoTimeout(int socket, int ms) {
+  struct timeval tv;
+  tv.tv_sec = ms / 1000;
+  tv.tv_usec = (ms % 1000) * 1000;
+  setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+}
 
 void setNoDelay(int socket) {
   int on = 1;
@@ -187,6 +198,9 @@ void StreamConnection::accept(SSL_CTX* ctx) {
     return;
   }
   setNoDelay(_socket);
+  // The accept runs on the connector's thread: a client that connects and
+  // then says nothing must not hold it (and the connector's stop) forever.
+  setIoTimeout(_socket, comsSettings().lostMs);
   _ssl.reset(SSL_new(ctx));
   if (!_ssl || SSL_set_fd(_ssl.get(), _socket) != 1) {
     log(_debug_coms, kError, 0, 0, "%s: SSL error in connection: %s", _name,
@@ -208,7 +222,9 @@ void StreamConnection::accept(SSL_CTX* ctx) {
         _in.getError());
     _type = -1;
     cleanup();
+    return;
   }
+  setIoTimeout(_socket, 0);
 }
 
 int StreamConnection::handshakeComplete() {

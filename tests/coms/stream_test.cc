@@ -438,6 +438,29 @@ TEST_F(StreamConnectorTest, BindRefusesAnUnknownService) {
   EXPECT_EQ(connector.bind("no-such-service-here"), kComsNoSuchService);
 }
 
+// The accept runs on the listening thread: a peer that connects and says
+// nothing must give it back after the link timeout.
+TEST_F(StreamConnectorTest, ASilentPeerDoesNotHoldTheListener) {
+  comsSettings().lostMs = 300;
+  Server server(pki.server());
+  ASSERT_EQ(server.connector.bind("0"), 0);
+  int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr = {};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(server.connector.boundPort()));
+  ASSERT_EQ(::connect(silent, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  std::unique_ptr<StreamConnection> dropped = server.queue.next();
+  ASSERT_NE(dropped, nullptr);
+  EXPECT_FALSE(dropped->connected());
+  StreamConnection client("localhost", server.port().c_str(), nullptr, nullptr, 9);
+  EXPECT_EQ(client.connect(), 0);
+  std::unique_ptr<StreamConnection> accepted = server.queue.next();
+  ASSERT_NE(accepted, nullptr);
+  EXPECT_EQ(accepted->streamType(), 9);
+  ::close(silent);
+}
+
 int threadCount() {
   int n = 0;
   DIR* dir = opendir("/proc/self/task");

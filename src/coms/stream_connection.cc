@@ -102,8 +102,7 @@ int StreamConnection::connect() {
   cleanup();
   _ownCtx = TlsContextFactory::newClientContext(ServerCheck::kVerifyChain);
   if (!_ownCtx) return kComsNotConnected;
-  int port = 0;
-  int rc = openSocket(&port);
+  int rc = openSocket();
   if (rc != 0) {
     cleanup();
     return rc;
@@ -126,7 +125,7 @@ int StreamConnection::connect() {
 }
 
 // A blocking IPv4 TCP connection to host:service.
-int StreamConnection::openSocket(int* port) {
+int StreamConnection::openSocket() {
   _socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (_socket < 0) {
     log(_debug_coms, kError, errno, 0, "Stream connect() unable to allocate a socket");
@@ -142,15 +141,15 @@ int StreamConnection::openSocket(int* port) {
         _host.c_str());
     return kComsNoSuchHost;
   }
-  *port = lookupPort(_service.c_str());
-  if (*port < 1 || *port > 65535) {
+  int port = lookupPort(_service.c_str());
+  if (port < 1 || port > 65535) {
     log(_debug_coms, kError, 0, 0, "Stream connect() unable to lookup service '%s'",
         _service.c_str());
     return kComsNoSuchService;
   }
   struct sockaddr_in addr = {};
   addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(*port));
+  addr.sin_port = htons(static_cast<uint16_t>(port));
   std::memcpy(&addr.sin_addr, found->h_addr_list[0], sizeof addr.sin_addr);
   int ret;
   do {

@@ -72,7 +72,7 @@ class StreamConnection {
 
  private:
   StreamConnection(int socket, const char* peer);
-  int openSocket(int* port);
+  int openSocket();
   int startSession(SSL_CTX* ctx);
   void accept(SSL_CTX* ctx);
   int handshakeComplete();

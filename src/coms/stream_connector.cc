@@ -50,10 +50,10 @@ StreamConnector::~StreamConnector() { stop(); }
 
 int StreamConnector::bind(const char* port) {
   if (port == nullptr) port = "";
+  if (_socket >= 0 || _thread != nullptr) return kComsNoSocket;
   std::snprintf(_name, sizeof _name, "X-%s", port);
   log(_debug_coms, kInfo, 0, 0, "%s: binding to port: %s", _name, port);
   log(_debug_coms, kDebug, 0, 0, "StreamConnector: binding to port: %s", port);
-  if (_socket >= 0 || _thread != nullptr) return kComsNoSocket;
   _ctx = TlsContextFactory::newServerContext(_cert, _key);
   if (!_ctx) return kComsCertificateProblem;
   int rc = openSocket(port);

@@ -61,6 +61,7 @@ class StreamConnector {
   SSL_CTX* context() const { return _ctx.get(); }
   const char* name() const { return _name; }
   // Stops and joins the listening thread and closes the port. Idempotent.
+  // Not from the listener's callback: the thread cannot join itself.
   void stop();
 
   // The listening thread's body: accepts until stop() or a failure.

@@ -100,6 +100,9 @@ int StreamConnection::connect() {
   if (!_client) return kComsRefusedByServer;
   if (_ssl) return 0;
   cleanup();
+  // A new stream: nothing of an earlier attempt carries over.
+  _out.init(MessageBase::kModeWrite);
+  _in.init(MessageBase::kModeRead);
   _ownCtx = TlsContextFactory::newClientContext(ServerCheck::kVerifyChain);
   if (!_ownCtx) return kComsNotConnected;
   int rc = openSocket();

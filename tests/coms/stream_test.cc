@@ -398,6 +398,27 @@ class StreamConnectorTest : public StreamTest {
   }
 };
 
+// A client may try again once the server is up, even after its messages
+// failed while it was not connected.
+TEST_F(StreamConnectorTest, ConnectSucceedsOnASecondAttempt) {
+  int port = 0;
+  int holder = holdPort(&port);
+  ASSERT_GE(holder, 0);
+  ::close(holder);  // nothing listens there now
+  std::string service = std::to_string(port);
+  StreamConnection client("localhost", service.c_str(), nullptr, nullptr, 6);
+  ASSERT_EQ(client.connect(), kComsUnableToConnect);
+  client.outgoing()->writeInt32(1);
+  ASSERT_NE(client.outgoing()->getError(), 0);
+
+  Server server(pki.server());
+  ASSERT_EQ(server.connector.bind(service.c_str()), 0);
+  ASSERT_EQ(client.connect(), 0);
+  std::unique_ptr<StreamConnection> accepted = server.queue.next();
+  ASSERT_NE(accepted, nullptr);
+  EXPECT_EQ(accepted->streamType(), 6);
+}
+
 TEST_F(StreamConnectorTest, BindGivesUpOnAPortThatStaysHeld) {
   int port = 0;
   int holder = holdPort(&port);

@@ -122,8 +122,11 @@ class Connection final : public EventHandler, private ComsOpHandler {
   uint64_t queuedBytes() const { return _queuedBytes.load(std::memory_order_relaxed); }
   int latencyMs() const { return _latencyMs.load(); }
   int driftMs() const { return _driftMs.load(); }
-  int lostMs() const { return _timingEnabled ? _tLost : defaultLostMs(); }
-  int heartbeatMs() const { return _timingEnabled ? _tHeartbeat : defaultHeartbeatMs(); }
+  // The timing in force: the agreed values once timing is enabled.
+  int lostMs() const { return _timingEnabled.load() ? _tLost.load() : defaultLostMs(); }
+  int heartbeatMs() const {
+    return _timingEnabled.load() ? _tHeartbeat.load() : defaultHeartbeatMs();
+  }
   // On the communications thread (in a callback): the peer's certificate.
   X509* peerCertificate() const { return _peerCert.get(); }
 
@@ -260,9 +263,10 @@ class Connection final : public EventHandler, private ComsOpHandler {
   std::atomic<uint64_t> _bytesReceived{0};
 
   // Timing.
-  bool _timingEnabled = false;
-  int _tLost;
-  int _tHeartbeat;
+  // Written on the communications thread; read by any.
+  std::atomic<bool> _timingEnabled{false};
+  std::atomic<int> _tLost;
+  std::atomic<int> _tHeartbeat;
   std::atomic<int> _latencyMs{0};
   std::atomic<int> _driftMs{0};
   bool _measureLatency = false;

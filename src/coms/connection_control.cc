@@ -88,7 +88,11 @@ void Connection::takeEvent(FrameEvent& e) {
       if (!_cleanedUp) cleanup();
       break;
     case C_ENABLE_TIMING:
+      // The agreed timing replaces the defaults at once: a lost timer left
+      // at the default could expire before the first agreed heartbeat.
       _timingEnabled = true;
+      armLostTimer();
+      _heartbeatTimer->set(heartbeatMs());
       if (accepting)
         sendControl(ControlEncoder::bare(C_ENABLE_TIMING));
       else
@@ -159,9 +163,9 @@ void Connection::takeTiming(const FrameEvent& e) {
                               2 * heartbeat, s.maxTimingMs);
   _tLost = lost;
   _tHeartbeat = heartbeat;
-  _timingEnabled = true;
+  if (!_timingEnabled.load()) return;
   armLostTimer();
-  _heartbeatTimer->set(_tHeartbeat);
+  _heartbeatTimer->set(heartbeat);
 }
 
 void Connection::takeLatencyReply(const FrameEvent& e) {

@@ -265,6 +265,54 @@ TEST_F(ConnectionTest, ConnectionInfoNamesTheProtocolAndThePeerKey) {
   EXPECT_NE(s->getConnectionInfo().find("-2048"), std::string::npos) << s->getConnectionInfo();
 }
 
+TEST_F(ConnectionTest, HeartbeatsKeepAnIdleLinkAlive) {
+  comsSettings().heartbeatMs = 50;
+  comsSettings().lostMs = 300;
+  Connection* c = client(listen());
+  // The timing the client offers once the server enables it.
+  c->setTiming(1000, 500);
+  ASSERT_EQ(0, c->connect());
+  ASSERT_TRUE(listener.waitFor("complete"));
+  Connection* s = owner.accepted(0);
+  ASSERT_NE(s, nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(std::vector<std::string>{"complete"}, listener.events());
+  EXPECT_TRUE(owner.listener.events().empty());
+  EXPECT_TRUE(c->isConnected());
+  EXPECT_EQ(0, c->send(textMessage(3, {"still here"})));
+  EXPECT_TRUE(owner.listener.waitForMessages(1));
+}
+
+TEST_F(ConnectionTest, TimingOfferedByThePeerIsKeptWithinBounds) {
+  struct Case {
+    int lost, heartbeat;               // offered by the client
+    int expectLost, expectHeartbeat;   // in force on the server
+  };
+  const Case cases[] = {
+      {30000, 5000, 30000, 5000},
+      {100, 10, 1000, 500},             // heartbeats at most twice a second
+      {600, 400, 1000, 500},            // lost at least two heartbeats
+      {3600000, 3600000, 600000, 300000},  // both at most ten minutes
+  };
+  const uint16_t port = listen();
+  int round = 0;
+  for (const Case& k : cases) {
+    RecordingListener own;
+    Connection* c = client(port);
+    c->setListener(&own);
+    c->setTiming(k.lost, k.heartbeat);
+    ASSERT_EQ(0, c->connect());
+    ASSERT_TRUE(own.waitFor("complete"));
+    Connection* s = owner.accepted(round++);
+    ASSERT_NE(s, nullptr);
+    // The offer follows the completion by one round trip.
+    owner.listener.waitUntil([&] { return s->heartbeatMs() == k.expectHeartbeat; }, 5000);
+    EXPECT_EQ(k.expectHeartbeat, s->heartbeatMs()) << k.lost << "/" << k.heartbeat;
+    EXPECT_EQ(k.expectLost, s->lostMs()) << k.lost << "/" << k.heartbeat;
+    c->close();
+  }
+}
+
 TEST_F(ConnectionTest, APlainConnectorServesNoTls) {
   // A TLS client meeting a plain server fails its handshake one way or
   // another (the hello is no command the server knows, or the wait ends).

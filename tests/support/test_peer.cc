@@ -644,6 +644,10 @@ class TestPeer::Link {
     if (withReset && _sock.get() >= 0) {
       linger hard{1, 0};
       ::setsockopt(_sock.get(), SOL_SOCKET, SO_LINGER, &hard, sizeof(hard));
+    } else if (_sock.get() >= 0) {
+      // Closing with unread bytes would send a reset instead of the end of
+      // stream meant here: the FIN goes out first, whatever arrives later.
+      ::shutdown(_sock.get(), SHUT_WR);
     }
     _ssl.reset();  // frees the TLS state without a word to the other side
     _sock.reset();

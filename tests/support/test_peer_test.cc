@@ -338,6 +338,8 @@ TEST_P(TestPeerEndingTest, OtherSideSeesIt) {
   }
   ASSERT_TRUE(other.waitClosed());
   EXPECT_EQ(other.received().ending, c.seen) << other.received().error;
+  ASSERT_TRUE(closer.waitFor(
+      [](const Received& r) { return r.sentCloseNotify || r.closedLocally; }));
   EXPECT_EQ(closer.received().sentCloseNotify, c.how == Closing::kCloseNotify);
   EXPECT_EQ(closer.received().closedLocally, c.how != Closing::kCloseNotify);
 }

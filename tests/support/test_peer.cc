@@ -283,7 +283,8 @@ struct TestPeer::Action {
   enum class Kind { kWrite, kPause, kCloseNotify, kCloseTcp, kReset };
   Kind kind = Kind::kWrite;
   Bytes bytes;
-  int pauseMs = 0;  // kWrite: after the write; kPause: the pause
+  int pauseMs = 0;    // kWrite: after the write; kPause: the pause
+  bool more = false;  // more pieces of the same sendSplit follow
 };
 
 struct TestPeer::Mailbox {
@@ -517,9 +518,9 @@ class TestPeer::Link {
     }
   }
 
-  // The peer's own answers first, between queued items.
+  // The peer's own answers first, but never between the pieces of one item.
   bool nextAction() {
-    if (!_answers.empty()) {
+    if (!_answers.empty() && !_midItem) {
       _current = std::move(_answers.front());
       _answers.pop_front();
       return true;
@@ -539,6 +540,7 @@ class TestPeer::Link {
       }
       if (!_current && !nextAction()) return;
       if (runCurrent() == Step::kBlocked) return;
+      _midItem = _current->more;
       _current.reset();
     }
   }
@@ -792,6 +794,7 @@ class TestPeer::Link {
   bool _writeBlocked = false;
   bool _writeWantsRead = false;
   bool _timingSet = false;
+  bool _midItem = false;
 };
 
 // ---- TestPeer
@@ -882,12 +885,15 @@ void TestPeer::sendSplit(const Bytes& bytes, const std::vector<size_t>& offsets,
     pieces.push_back(Action{Action::Kind::kWrite,
                             Bytes(bytes.begin() + static_cast<ptrdiff_t>(from),
                                   bytes.begin() + static_cast<ptrdiff_t>(to)),
-                            pauseMs});
+                            pauseMs, true});
     from = to;
   };
   for (size_t offset : offsets) cut(std::min(offset, bytes.size()));
   cut(bytes.size());
-  if (!pieces.empty()) pieces.back().pauseMs = 0;
+  if (!pieces.empty()) {
+    pieces.back().pauseMs = 0;
+    pieces.back().more = false;
+  }
   enqueue(std::move(pieces));
 }
 

@@ -279,6 +279,23 @@ const CutCase kCutCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cuts, TestPeerCutTest, ::testing::ValuesIn(kCutCases),
                          caseName<CutCase>);
 
+TEST(TestPeerTest, AnswersWaitForTheEndOfASplitItem) {
+  Pair p = tlsPair({}, withoutGreeting());
+  ASSERT_TRUE(p.client->waitForHandshake());
+  const Bytes body = pattern(60, 4);
+  p.server->sendInRecordsOf(frame(8, body), 1, 2);
+  for (int i = 0; i < 5; ++i) {
+    p.client->send(getLatency(1, static_cast<uint32_t>(i)));
+    p.client->pause(10);
+  }
+  ASSERT_TRUE(p.client->waitFor([](const Received& r) {
+    return r.count(C_LD_REPLY) == 5 && r.count(C_MESG) == 1;
+  })) << p.client->received().records.size();
+  Received r = p.client->received();
+  EXPECT_FALSE(r.framingError);
+  EXPECT_EQ(r.messages()[0].body, body);
+}
+
 struct BadFrameCase {
   const char* name;
   uint32_t length;

@@ -258,8 +258,8 @@ uint32_t PeerRecord::word(size_t offset) const {
 }
 
 size_t Received::count(uint8_t command) const {
-  return static_cast<size_t>(std::count_if(records.begin(), records.end(),
-                                           [&](const PeerRecord& r) { return r.command == command; }));
+  auto matches = [&](const PeerRecord& r) { return r.command == command; };
+  return static_cast<size_t>(std::count_if(records.begin(), records.end(), matches));
 }
 
 const PeerRecord* Received::last(uint8_t command) const {
@@ -452,7 +452,9 @@ class TestPeer::Link {
       if (e != SSL_ERROR_WANT_READ && e != SSL_ERROR_WANT_WRITE) {
         long verify = SSL_get_verify_result(_ssl.get());
         std::string why = sslErrors("handshake");
-        if (verify != X509_V_OK) why += std::string(" (") + X509_verify_cert_error_string(verify) + ")";
+        if (verify != X509_V_OK) {
+          why += std::string(" (") + X509_verify_cert_error_string(verify) + ")";
+        }
         fail(Ending::kError, why);
         return false;
       }

@@ -17,7 +17,12 @@
 //   EXPECT_EQ(server->received().messages()[0].body, body);
 //
 // Everything a peer sends goes out in the order it was queued. The peer's own
-// answers (see Answers) go out between queued items, never inside one.
+// answers (see Answers) go out between queued items, never inside one (nor
+// between the pieces of one sendSplit). A write that would block waits for
+// the socket, holding up what was queued after it.
+//
+// A peer that fails (connect refused, handshake rejected) records why in
+// Received::error and sits idle until destroyed; nothing queued goes out.
 #ifndef TESSARY_TESTS_SUPPORT_TEST_PEER_H_
 #define TESSARY_TESTS_SUPPORT_TEST_PEER_H_
 
@@ -192,7 +197,8 @@ class TestPeer {
   // Sends nothing for ms before the next queued item.
   void pause(int ms);
 
-  // ---- Closing: queued after what was queued before.
+  // ---- Closing: queued after what was queued before. Later sends are
+  // dropped.
 
   // Sends TLS close_notify (a plain link: shuts down writing); keeps reading.
   void closeNotify();
@@ -203,8 +209,10 @@ class TestPeer {
 
   // ---- Settings: take effect at once.
 
-  // Stops reading the socket, so that the other side's writes back up, and
-  // with it all automatic answers; resumeReading() undoes it.
+  // Stops reading the socket once the handshake is done, so that the other
+  // side's writes back up, and with it all automatic answers (nothing is
+  // parsed); resumeReading() undoes it and reads what waited. Writes queued
+  // meanwhile still go out.
   void goSilent();
   void resumeReading();
   void setAnswers(const Answers& answers);

@@ -88,10 +88,12 @@ TEST(TestPeerWireTest, EncodesAsTheLibraryDoes) {
       {"type2", type2(42, true, 7), ControlEncoder::type2(42, true, 7)},
       {"setTiming", setTiming(30000, 250), ControlEncoder::setTiming(30000, 250)},
       {"complete2", complete2(0x7FFFFFFF), ControlEncoder::complete2(0x7FFFFFFF)},
-      {"getLatency", getLatency(0xFFFFFFFF, 999999), ControlEncoder::getLatency(0xFFFFFFFF, 999999)},
+      {"getLatency", getLatency(0xFFFFFFFF, 999999),
+       ControlEncoder::getLatency(0xFFFFFFFF, 999999)},
       {"latencyReply", latencyReply(Bytes(request, request + 8), 9, 10),
        ControlEncoder::latencyReply(request, 9, 10)},
-      {"frameHeader", frameHeader(0x4FFFFFFF, 0xFFFFFF), ControlEncoder::frameHeader(0x4FFFFFFF, 0xFFFFFF)},
+      {"frameHeader", frameHeader(0x4FFFFFFF, 0xFFFFFF),
+       ControlEncoder::frameHeader(0x4FFFFFFF, 0xFFFFFF)},
   };
   for (const EncodingCase& c : cases) {
     EXPECT_EQ(c.peer, bytesOf(c.library)) << c.name;
@@ -315,7 +317,8 @@ TEST(TestPeerTest, StopsAtAFrameHeaderOutOfLimits) {
     p.client->sendRawFrame(c.length, c.type, {0, 0, 0, 0});
     p.client->sendCommand(C_HB);
     ASSERT_TRUE(p.server->waitFor([](const Received& r) { return r.framingError; }));
-    Bytes stream = concat(concat(frame(3, {1, 2}), frameHeader(c.length, c.type)), {0, 0, 0, 0, C_HB});
+    Bytes stream =
+        concat(concat(frame(3, {1, 2}), frameHeader(c.length, c.type)), {0, 0, 0, 0, C_HB});
     ASSERT_TRUE(p.server->waitForBytes(stream.size()));
     EXPECT_EQ(commandsOf(p.server->received()), std::vector<uint8_t>{C_MESG});
     FrameReader reader;

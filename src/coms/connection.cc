@@ -309,13 +309,17 @@ bool Connection::callListenerWith(void* fn, void (*call)(void*, ConnectionListen
   return goOn;
 }
 
+// The owner hears of the end with the connection already marked down, so
+// that a send from the callback (or racing it) is refused.
 void Connection::reportNoConnect(int error) {
+  _connected.store(false);
   if (_reported) return;
   _reported = true;
   callListener([&](ConnectionListener* l) { l->onNoConnect(this, error); }, 1000, "onNoConnect");
 }
 
 void Connection::reportLost() {
+  _connected.store(false);
   if (_reported) return;
   _reported = true;
   callListener([&](ConnectionListener* l) { l->onLost(this); }, 1000, "onLost");

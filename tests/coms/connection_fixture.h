@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "coms/coms_helper.h"
@@ -24,7 +25,7 @@
 namespace tessary::testing {
 
 // A message as the test sees it: its type and the string items it carried.
-struct Received {
+struct ReceivedMessage {
   int type = -1;
   std::vector<std::string> items;
 };
@@ -35,8 +36,8 @@ inline Message* textMessage(int type, const std::vector<std::string>& items) {
   return m;
 }
 
-inline Received readTexts(Message* m) {
-  Received r;
+inline ReceivedMessage readTexts(Message* m) {
+  ReceivedMessage r;
   r.type = m->getType();
   char* s = nullptr;
   while (m->readString(s) == 0) {
@@ -44,6 +45,17 @@ inline Received readTexts(Message* m) {
     MessageBase::freeString(s);
   }
   return r;
+}
+
+// Polls `done` until it holds or `ms` pass: for state that changes without
+// a callback to wait for.
+inline bool eventually(const std::function<bool()>& done, int ms = 5000) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
 }
 
 // Records every callback, in order, as a line of text: "complete",
@@ -55,7 +67,7 @@ class RecordingListener : public ConnectionListener {
   std::function<int(Connection*, Message*)> onMessage;
 
   int onReceive(Connection* c, Message* m) override {
-    Received r = readTexts(m);
+    ReceivedMessage r = readTexts(m);
     int result = onMessage ? onMessage(c, m) : 0;
     add("message " + std::to_string(r.type), &r);
     return result;
@@ -90,7 +102,7 @@ class RecordingListener : public ConnectionListener {
     std::lock_guard<std::mutex> hold(_lock);
     return _events;
   }
-  std::vector<Received> messages() {
+  std::vector<ReceivedMessage> messages() {
     std::lock_guard<std::mutex> hold(_lock);
     return _messages;
   }
@@ -101,7 +113,7 @@ class RecordingListener : public ConnectionListener {
     for (const std::string& e : _events) n += e == line;
     return n;
   }
-  void add(std::string line, const Received* r = nullptr) {
+  void add(std::string line, const ReceivedMessage* r = nullptr) {
     std::lock_guard<std::mutex> hold(_lock);
     _events.push_back(std::move(line));
     if (r != nullptr) _messages.push_back(*r);
@@ -111,7 +123,7 @@ class RecordingListener : public ConnectionListener {
   std::mutex _lock;
   std::condition_variable _changed;
   std::vector<std::string> _events;
-  std::vector<Received> _messages;
+  std::vector<ReceivedMessage> _messages;
 };
 
 // The accepting side: answers each announced type with `accept`, gives

@@ -68,7 +68,7 @@ TEST_F(ConnectionTest, MessagesGoBothWaysInOrder) {
 
   for (int i = 0; i < 20; ++i) ASSERT_EQ(0, c->send(textMessage(100 + i, {std::to_string(i)})));
   ASSERT_TRUE(owner.listener.waitForMessages(20));
-  std::vector<Received> got = owner.listener.messages();
+  std::vector<ReceivedMessage> got = owner.listener.messages();
   for (int i = 0; i < 20; ++i) {
     EXPECT_EQ(100 + i, got[i].type);
     EXPECT_EQ(std::vector<std::string>{std::to_string(i)}, got[i].items);
@@ -158,6 +158,7 @@ TEST_F(ConnectionTest, AServerThatDoesNotVerifyIsRefusedBeforeAnyFrame) {
     ASSERT_TRUE(own.waitFor("noconnect " + std::to_string(kComsNotConnected))) << k.what;
     EXPECT_TRUE(refusing.types().empty()) << k.what << ": the server heard a type";
     EXPECT_EQ(std::vector<std::string>{"noconnect -10"}, own.events()) << k.what;
+    c->close();  // clears the loop-local listener
     Connector::destroy(connector);
     ComsHelper::instance()->barrier();
   }
@@ -225,11 +226,8 @@ TEST_F(ConnectionTest, DestroyFromInsideOnReceiveEndsTheConnectionAfterTheCallba
   Connection* c = connected(listen());
   Connection* s = owner.accepted(0);
   ASSERT_NE(s, nullptr);
-  std::atomic<bool> stillConnectedInCallback{false};
   owner.listener.onMessage = [&](Connection* self, Message*) {
     Connection::destroy(self);
-    // Deferred until the callback returns: the object is still whole.
-    stillConnectedInCallback = self->isConnected() || self->isClosing();
     return 0;
   };
   ASSERT_EQ(0, c->send(textMessage(1, {"first"})));
@@ -306,7 +304,7 @@ TEST_F(ConnectionTest, TimingOfferedByThePeerIsKeptWithinBounds) {
     Connection* s = owner.accepted(round++);
     ASSERT_NE(s, nullptr);
     // The offer follows the completion by one round trip.
-    owner.listener.waitUntil([&] { return s->heartbeatMs() == k.expectHeartbeat; }, 5000);
+    eventually([&] { return s->heartbeatMs() == k.expectHeartbeat; });
     EXPECT_EQ(k.expectHeartbeat, s->heartbeatMs()) << k.lost << "/" << k.heartbeat;
     EXPECT_EQ(k.expectLost, s->lostMs()) << k.lost << "/" << k.heartbeat;
     c->close();

@@ -33,11 +33,8 @@ std::string boundedName(std::string name) {
 
 }  // namespace
 
-int Connection::defaultLostMs() { return comsSettings().lostMs; }
-int Connection::defaultHeartbeatMs() { return comsSettings().heartbeatMs; }
-
 Connection::Connection(const char* host, const char* service, X509* cert, EVP_PKEY* key, int type)
-    : _host(host), _service(service), _type(type), _cert(cert), _key(key),
+    : _settings(comsSettings()), _host(host), _service(service), _type(type), _cert(cert), _key(key),
       _reader(maxFrameLengthFromProperties()),
       _tLost(defaultLostMs()), _tHeartbeat(defaultHeartbeatMs()) {
   constexpr const char kVersionZero[] = ":v0";
@@ -51,7 +48,7 @@ Connection::Connection(const char* host, const char* service, X509* cert, EVP_PK
 }
 
 Connection::Connection(Connector* connector, int socket, const char* peer, SSL_CTX* ctx)
-    : _peerAddress(peer), _type(0), _cert(nullptr), _key(nullptr), _socket(socket),
+    : _settings(comsSettings()), _peerAddress(peer), _type(0), _cert(nullptr), _key(nullptr), _socket(socket),
       _plain(ctx == nullptr), _reader(maxFrameLengthFromProperties()),
       _tLost(defaultLostMs()), _tHeartbeat(defaultHeartbeatMs()), _connector(connector) {
   _name = boundedName(std::string("S-") + peer);

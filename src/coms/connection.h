@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "coms/coms_helper.h"
+#include "coms/coms_settings.h"
 #include "coms/frame_reader.h"
 #include "coms/tls_context.h"
 #include "core/critical_block.h"
@@ -152,8 +153,8 @@ class Connection final : public EventHandler, private ComsOpHandler {
   Connection(Connector* connector, int socket, const char* peer, SSL_CTX* ctx);
   ~Connection() override;
 
-  static int defaultLostMs();
-  static int defaultHeartbeatMs();
+  int defaultLostMs() const { return _settings.lostMs; }
+  int defaultHeartbeatMs() const { return _settings.heartbeatMs; }
 
   void runComsOp(DeferredOp* op) override;
   void submit(Op op, const void* arg = nullptr, int a = 0, int b = 0);
@@ -214,6 +215,9 @@ class Connection final : public EventHandler, private ComsOpHandler {
   void reportNoConnect(int error);
   void reportLost();
   bool onComsThread() const;
+
+  // The settings in force when the connection was made.
+  const ComsSettings _settings;
 
   // Identity and addressing.
   std::string _name;

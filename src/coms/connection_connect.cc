@@ -127,13 +127,13 @@ void Connection::resolveComplete(uint32_t address, int result) {
 }
 
 int Connection::startConnect() {
-  _ctx = TlsContextFactory::newClientContext(_serverCheck);
+  _ctx = TlsContextFactory::newClientContext(_serverCheck, _settings);
   if (!_ctx) return kComsNotConnected;
   if (int result = openSocket(); result != kErrNone) return result;
   _ssl.reset(SSL_new(_ctx.get()));
   if (!_ssl || SSL_set_fd(_ssl.get(), _socket) != 1) return kComsNotConnected;
   if (_serverCheck == ServerCheck::kVerifyChain &&
-      !TlsContextFactory::expectServerName(_ssl.get(), _host.c_str()))
+      !TlsContextFactory::expectServerName(_ssl.get(), _host.c_str(), _settings))
     return kComsCertificateProblem;
   if (int result = useIdentity(); result != kErrNone) return result;
   SSL_set_connect_state(_ssl.get());

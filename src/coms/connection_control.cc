@@ -156,7 +156,7 @@ void Connection::takeTypeAnnouncement(const FrameEvent& e) {
 
 void Connection::takeTiming(const FrameEvent& e) {
   // A peer must not be able to silence the lost timer or flood heartbeats.
-  const ComsSettings& s = comsSettings();
+  const ComsSettings& s = _settings;
   const int heartbeat = std::clamp(static_cast<int>(std::min<uint32_t>(e.word(4), INT32_MAX)),
                                    s.minHeartbeatMs, s.maxTimingMs / 2);
   const int lost = std::clamp(static_cast<int>(std::min<uint32_t>(e.word(0), INT32_MAX)),

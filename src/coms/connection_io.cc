@@ -239,7 +239,7 @@ void Connection::queueBytes(const uint8_t* data, size_t len) {
     _writeQueue.push_back(QueuedBytes{std::vector<uint8_t>(data, data + len), 0});
   }
   const uint64_t queued = _queuedBytes.fetch_add(len) + len;
-  const uint64_t limit = comsSettings().maxWriteQueueBytes;
+  const uint64_t limit = _settings.maxWriteQueueBytes;
   if (limit == 0 || queued <= limit) return;
   log(_debug_coms, kWarning, 0, 0, "%s: %llu bytes wait for a peer that does not read: lost",
       name(), static_cast<unsigned long long>(queued));

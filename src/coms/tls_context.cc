@@ -39,8 +39,7 @@ SslCtxHandle newContext(const SSL_METHOD* method) {
   return ctx;
 }
 
-bool loadTrust(SSL_CTX* ctx) {
-  const ComsSettings& settings = comsSettings();
+bool loadTrust(SSL_CTX* ctx, const ComsSettings& settings) {
   if (SSL_CTX_set_default_verify_paths(ctx) != 1) {
     log(_debug_coms, kWarning, 0, 0, "TLS: default trust locations unavailable: %s",
         takeSslErrors().c_str());
@@ -58,14 +57,15 @@ bool loadTrust(SSL_CTX* ctx) {
 
 }  // namespace
 
-SslCtxHandle TlsContextFactory::newClientContext(ServerCheck check) {
+SslCtxHandle TlsContextFactory::newClientContext(ServerCheck check,
+                                                 const ComsSettings& settings) {
   SslCtxHandle ctx = newContext(TLS_client_method());
   if (!ctx) return nullptr;
   if (check == ServerCheck::kKeyOnFile) {
     SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_NONE, nullptr);
     return ctx;
   }
-  if (!loadTrust(ctx.get())) return nullptr;
+  if (!loadTrust(ctx.get(), settings)) return nullptr;
   SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_PEER, nullptr);
   return ctx;
 }
@@ -98,8 +98,9 @@ SslCtxHandle TlsContextFactory::newServerContext(X509* cert, EVP_PKEY* key) {
   return ctx;
 }
 
-bool TlsContextFactory::expectServerName(SSL* ssl, const char* host) {
-  if (!comsSettings().verifyHostName || host == nullptr || *host == '\0') return true;
+bool TlsContextFactory::expectServerName(SSL* ssl, const char* host,
+                                         const ComsSettings& settings) {
+  if (!settings.verifyHostName || host == nullptr || *host == '\0') return true;
   // SNI lets a server with several names pick the right certificate; it is
   // not sent for addresses.
   unsigned char address[16];

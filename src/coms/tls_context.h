@@ -17,6 +17,8 @@
 #include <memory>
 #include <string>
 
+#include "coms/coms_settings.h"
+
 namespace tessary {
 
 struct SslCtxDeleter {
@@ -44,7 +46,8 @@ enum class ServerCheck {
 class TlsContextFactory {
  public:
   // A client context; null (with the reason logged) when it cannot be made.
-  static SslCtxHandle newClientContext(ServerCheck check = ServerCheck::kVerifyChain);
+  static SslCtxHandle newClientContext(ServerCheck check = ServerCheck::kVerifyChain,
+                                       const ComsSettings& settings = comsSettings());
   // A server context presenting cert and key; null, with "Connector: unable
   // to use certificate: ..." or the key's reason logged, when they are
   // unusable or do not match.
@@ -52,7 +55,8 @@ class TlsContextFactory {
   // Makes a client session check that the server's certificate names host
   // (an IP address is matched as one), unless the settings turn the name
   // check off. False when the name cannot be set.
-  static bool expectServerName(SSL* ssl, const char* host);
+  static bool expectServerName(SSL* ssl, const char* host,
+                               const ComsSettings& settings = comsSettings());
 };
 
 // The TLS library's pending errors as one line ("" when there are none);

@@ -58,6 +58,7 @@ Connection::Connection(Connector* connector, int socket, const char* peer, SSL_C
 Connection::~Connection() {
   // Events belong to the communications thread and are destroyed there,
   // never inside their own handler: deletion is deferred to that thread.
+  _inDestructor = true;
   if (!_cleanedUp) cleanup();
   log(_debug_coms, kTrace, 0, 0, "%s: deleted", name());
 }
@@ -277,7 +278,7 @@ void Connection::cleanup() {
   _readBuffer = {};
   _gather = {};
   // An accepted connection nobody took over has no owner to destroy it.
-  if (isAccepted() && !_typeAccepted) {
+  if (isAccepted() && !_typeAccepted && !_inDestructor) {
     if (!_connectorGone) _connector->forget(this);
     markDestroyPending();
   }

@@ -286,6 +286,7 @@ class Connection final : public EventHandler, private ComsOpHandler {
   int _inCallback = 0;
   bool _destroyInCallback = false;
   bool _latentDestroy = false;
+  bool _inDestructor = false;
 
   // Life, guarded by _cb.
   mutable CriticalBlock _cb;

@@ -99,6 +99,9 @@ int Connector::openListeningSocket(const char* port, const char* host) {
     return -1;
   }
   const ComsSettings& settings = comsSettings();
+  // The communications thread must not sleep: there, one attempt only.
+  ComsHelper* coms = ComsHelper::existing();
+  const int attempts = coms != nullptr && coms->isSameThread() ? 1 : settings.bindAttempts;
   for (int attempt = 1;; ++attempt) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
@@ -110,7 +113,7 @@ int Connector::openListeningSocket(const char* port, const char* host) {
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) == 0) return fd;
     const int err = errno;
     ::close(fd);
-    if (err != EADDRINUSE || attempt >= settings.bindAttempts) {
+    if (err != EADDRINUSE || attempt >= attempts) {
       log(_debug_coms, kError, err, 0, "bind: Unable to bind to port");
       return -1;
     }

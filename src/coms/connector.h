@@ -48,8 +48,8 @@ class Connector final : public EventHandler {
 
   // Binds and listens on every address (or on `host`) at `port` (a number,
   // "0" for any free port, or a service name), retrying while the port is
-  // in use. 0 or -1. Any thread but the communications thread, which must
-  // not sleep between retries.
+  // in use (not on the communications thread, which must not sleep: there
+  // a port in use fails at once). 0 or -1.
   int bind(const char* port, const char* host = nullptr);
   void setListenQueueSize(int size) { _backlog = size; }
   // The port bound to, 0 before bind.

@@ -3,6 +3,11 @@
 // connection's life.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <string>
 #include <thread>
 
@@ -309,6 +314,48 @@ TEST_F(ConnectionTest, TimingOfferedByThePeerIsKeptWithinBounds) {
     EXPECT_EQ(k.expectLost, s->lostMs()) << k.lost << "/" << k.heartbeat;
     c->close();
   }
+}
+
+TEST(ComsSettingsTest, TheDefaultsAreTheProtocolsOwn) {
+  const ComsSettings defaults;
+  EXPECT_EQ(20000, defaults.lostMs);
+  EXPECT_EQ(4500, defaults.heartbeatMs);
+  EXPECT_EQ(4000, defaults.bindRetryMs);
+  EXPECT_EQ(20, defaults.bindAttempts);
+  EXPECT_EQ(10, defaults.connectorBacklog);
+  EXPECT_EQ(25, defaults.streamConnectorBacklog);
+  EXPECT_TRUE(defaults.verifyHostName);
+}
+
+// A port held by another socket: bind retries, then gives up or wins.
+TEST_F(ConnectionTest, BindRetriesWhileThePortIsHeld) {
+  comsSettings().bindRetryMs = 50;
+  int holder = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_ANY);
+  socklen_t len = sizeof at;
+  ASSERT_EQ(0, ::bind(holder, reinterpret_cast<sockaddr*>(&at), sizeof at));
+  ASSERT_EQ(0, ::listen(holder, 1));
+  getsockname(holder, reinterpret_cast<sockaddr*>(&at), &len);
+  const std::string port = std::to_string(ntohs(at.sin_port));
+
+  comsSettings().bindAttempts = 3;
+  Connector* first = Connector::create(&owner, nullptr, nullptr, Connector::kPlain);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(-1, first->bind(port.c_str()));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+  Connector::destroy(first);
+
+  comsSettings().bindAttempts = 100;
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ::close(holder);
+  });
+  Connector* second = Connector::create(&owner, nullptr, nullptr, Connector::kPlain);
+  EXPECT_EQ(0, second->bind(port.c_str()));
+  release.join();
+  Connector::destroy(second);
 }
 
 TEST_F(ConnectionTest, APlainConnectorServesNoTls) {

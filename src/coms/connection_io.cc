@@ -230,6 +230,20 @@ void Connection::writeBytes(const void* data, size_t len) {
 }
 
 void Connection::queueBytes(const uint8_t* data, size_t len) {
+  // The limit is on the backlog a new write meets, so that one message
+  // larger than the limit still goes out to a peer that reads.
+  const uint64_t backlog = _queuedBytes.load();
+  const uint64_t limit = _settings.maxWriteQueueBytes;
+  if (limit != 0 && backlog > limit) {
+    log(_debug_coms, kWarning, 0, 0, "%s: %llu bytes wait for a peer that does not read: lost",
+        name(), static_cast<unsigned long long>(backlog));
+    if (_connected.load() || isAccepted())
+      reportLost();
+    else
+      reportNoConnect(kComsNotConnected);
+    if (!_cleanedUp) cleanup();
+    return;
+  }
   // A retried TLS write must be offered the same bytes again: the entry being
   // written (the head) never grows.
   if (_writeQueue.size() > 1 && _writeQueue.back().bytes.size() + len <= kCoalesceLimit) {
@@ -238,16 +252,7 @@ void Connection::queueBytes(const uint8_t* data, size_t len) {
   } else {
     _writeQueue.push_back(QueuedBytes{std::vector<uint8_t>(data, data + len), 0});
   }
-  const uint64_t queued = _queuedBytes.fetch_add(len) + len;
-  const uint64_t limit = _settings.maxWriteQueueBytes;
-  if (limit == 0 || queued <= limit) return;
-  log(_debug_coms, kWarning, 0, 0, "%s: %llu bytes wait for a peer that does not read: lost",
-      name(), static_cast<unsigned long long>(queued));
-  if (_connected.load() || isAccepted())
-    reportLost();
-  else
-    reportNoConnect(kComsNotConnected);
-  if (!_cleanedUp) cleanup();
+  _queuedBytes.fetch_add(len);
 }
 
 void Connection::drainWriteQueue() {

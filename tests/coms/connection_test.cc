@@ -93,6 +93,19 @@ TEST_F(ConnectionTest, MessagesGoBothWaysInOrder) {
   EXPECT_GE(c->bytesReceived(), big.size());
 }
 
+TEST_F(ConnectionTest, AMessageLargerThanTheQueueLimitReachesAPeerThatReads) {
+  comsSettings().maxWriteQueueBytes = 64 * 1024;
+  Connection* c = connected(listen());
+  ASSERT_NE(owner.accepted(0), nullptr);
+  const std::string big(2 << 20, 'b');
+  for (size_t i = 1; i <= 3; ++i) {
+    ASSERT_EQ(0, c->send(textMessage(4, {big})));
+    ASSERT_TRUE(owner.listener.waitForMessages(i));
+  }
+  EXPECT_EQ(big, owner.listener.messages()[2].items.at(0));
+  EXPECT_EQ(std::vector<std::string>{"complete"}, listener.events());
+}
+
 TEST_F(ConnectionTest, TheAnnouncementDecidesHowTheServerCompletes) {
   struct Case {
     const char* host;

@@ -112,6 +112,30 @@ double idleCpuPercent(double seconds) {
   return 100.0 * cpu / wall;
 }
 
+// CPU time of the whole process (every thread), in seconds.
+double processCpu() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  auto secs = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  return secs(u.ru_utime) + secs(u.ru_stime);
+}
+
+// Reports the CPU time of all threads per iteration: the communications
+// thread's work does not show in the benchmark's own CPU column.
+class ProcessCpu {
+ public:
+  explicit ProcessCpu(benchmark::State& state) : _state(state), _start(processCpu()) {}
+  ~ProcessCpu() {
+    if (_state.iterations() > 0)
+      _state.counters["process_cpu_ns"] =
+          1e9 * (processCpu() - _start) / static_cast<double>(_state.iterations());
+  }
+
+ private:
+  benchmark::State& _state;
+  double _start;
+};
+
 // Waits until counter reaches target.
 void waitFor(std::atomic<uint64_t>& counter, uint64_t target) {
   for (uint64_t seen = counter.load(); seen < target; seen = counter.load()) counter.wait(seen);
@@ -439,6 +463,7 @@ void connectionRoundTrips(benchmark::State& state, int payload) {
   Links& links = Links::get();
   Connection* c = links.active();
   std::atomic<uint64_t>& replies = links.client().replies;
+  ProcessCpu cpu(state);
   for (auto _ : state) {
     const uint64_t target = replies.load() + 1;
     c->send(payloadMessage(kEchoType + payload, payload));
@@ -465,6 +490,7 @@ void BM_RawTlsRoundTrip(benchmark::State& state) {
   const size_t wire = wireSize(static_cast<int>(state.range(0)));
   RawPair& pair = rawPair(wire);
   std::vector<uint8_t> out(wire, 'x'), in(wire);
+  ProcessCpu cpu(state);
   for (auto _ : state) {
     if (!writeFully(pair.client(), out.data(), wire) || !readFully(pair.client(), in.data(), wire)) {
       state.SkipWithError("bare TLS echo failed");
@@ -480,6 +506,7 @@ void BM_ConnectionBulk(benchmark::State& state) {
   Connection* c = links.active();
   std::atomic<uint64_t>& received = links.server().bulkReceived;
   const int n = bulkCount();
+  ProcessCpu cpu(state);
   for (auto _ : state) {
     const uint64_t target = received.load() + static_cast<uint64_t>(n);
     for (int i = 0; i < n; ++i) c->send(payloadMessage(kBulkType, kBulkPayload));
@@ -495,6 +522,7 @@ void BM_RawTlsBulk(benchmark::State& state) {
   RawPair& pair = rawPair(0);
   const int n = bulkCount();
   std::vector<uint8_t> out(wire, 'x');
+  ProcessCpu cpu(state);
   for (auto _ : state) {
     const uint64_t target = pair.sunk.load() + static_cast<uint64_t>(n) * wire;
     for (int i = 0; i < n; ++i) {

@@ -14,7 +14,8 @@
 // Environment (for quick runs):
 //   COMS_BENCH_IDLE          idle connections (default 1000; 50 in a quick run)
 //   COMS_BENCH_BULK          64 KiB messages per bulk iteration (default 64)
-//   COMS_BENCH_IDLE_SECONDS  seconds of idling for the CPU counter (default 3)
+//   COMS_BENCH_IDLE_SECONDS  seconds of idling for the CPU counter (default 3;
+//                            0.3 in a quick run)
 //   COMS_BENCH_QUICK=1       a quick run; also taken from --benchmark_min_time
 //                            below 0.1 s (the CTest smoke run)
 #include <arpa/inet.h>
@@ -89,7 +90,7 @@ double envDouble(const char* name, double fallback) {
 }
 
 int idleCount() { return envInt("COMS_BENCH_IDLE", quickRun() ? 50 : 1000); }
-int bulkCount() { return envInt("COMS_BENCH_BULK", quickRun() ? 16 : 64); }
+int bulkCount() { return envInt("COMS_BENCH_BULK", 64); }
 double idleSeconds() { return envDouble("COMS_BENCH_IDLE_SECONDS", quickRun() ? 0.3 : 3.0); }
 
 [[noreturn]] void fail(const std::string& what) {

@@ -204,7 +204,16 @@ class ClientSide : public ConnectionListener {
   std::atomic<uint64_t> completed{0};
   std::atomic<uint64_t> failed{0};
 
-  int onReceive(Connection*, Message*) override {
+  // While a rally is on, each reply is answered on the communications
+  // thread itself; the waiter hears only of the last one.
+  std::atomic<int> rallyLeft{0};
+  int rallyPayload = 0;
+
+  int onReceive(Connection* c, Message*) override {
+    if (rallyLeft.load(std::memory_order_relaxed) > 0 && rallyLeft.fetch_sub(1) > 1) {
+      c->send(payloadMessage(kEchoType + rallyPayload, rallyPayload));
+      return 0;
+    }
     replies.fetch_add(1);
     replies.notify_one();
     return 0;
@@ -486,6 +495,46 @@ void BM_ConnectionRoundTrip(benchmark::State& state) {
   state.counters["idle_cpu_pct"] = cpu;
 }
 BENCHMARK(BM_ConnectionRoundTrip)->Arg(100)->Arg(600)->UseRealTime();
+
+// The round trip with the thread hops taken out: the communications thread
+// sends each next request from the client's listener, so the time per round
+// trip is the connection's own work on both ends (framing, TLS, reactor).
+void BM_ConnectionRallyOnComsThread(benchmark::State& state) {
+  const int payload = static_cast<int>(state.range(0));
+  constexpr int kRally = 100;
+  Links& links = Links::get();
+  Connection* c = links.active();
+  ClientSide& client = links.client();
+  client.rallyPayload = payload;
+  ProcessCpu cpu(state);
+  for (auto _ : state) {
+    const uint64_t target = client.replies.load() + 1;
+    client.rallyLeft.store(kRally);
+    c->send(payloadMessage(kEchoType + payload, payload));
+    waitFor(client.replies, target);
+  }
+  // items_per_second: round trips per second.
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRally);
+}
+BENCHMARK(BM_ConnectionRallyOnComsThread)->Arg(100)->UseRealTime();
+
+// The hop alone: another thread hands the communications thread a task that
+// wakes it back, as a send from another thread and its reply do.
+void BM_ComsThreadHop(benchmark::State& state) {
+  Links::get();
+  ComsHelper* coms = ComsHelper::instance();
+  std::atomic<uint64_t> done{0};
+  ProcessCpu cpu(state);
+  for (auto _ : state) {
+    const uint64_t target = done.load() + 1;
+    coms->post([&done] {
+      done.fetch_add(1);
+      done.notify_one();
+    });
+    waitFor(done, target);
+  }
+}
+BENCHMARK(BM_ComsThreadHop)->UseRealTime();
 
 void BM_RawTlsRoundTrip(benchmark::State& state) {
   const size_t wire = wireSize(static_cast<int>(state.range(0)));

@@ -6,6 +6,10 @@
 //
 //   round trip   the client sends, the server's listener answers with a
 //                message of the same size, the client waits for it
+//   rally        the round trip driven from the client's listener, so that
+//                no other thread takes part: the connection's own work
+//   hop          a task handed to the communications thread that wakes the
+//                caller back: what the round trip adds to the rally
 //   bulk         64 KiB messages one way until the server has them all
 //   among idle   the round trip again while many idle connections (both
 //                ends on the one communications thread) keep heartbeating;
@@ -508,15 +512,18 @@ void BM_ConnectionRallyOnComsThread(benchmark::State& state) {
   client.rallyPayload = payload;
   ProcessCpu cpu(state);
   for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
     const uint64_t target = client.replies.load() + 1;
     client.rallyLeft.store(kRally);
     c->send(payloadMessage(kEchoType + payload, payload));
     waitFor(client.replies, target);
+    // The time per round trip, so that it compares with the others.
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / kRally);
   }
-  // items_per_second: round trips per second.
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRally);
+  state.counters["rally"] = kRally;
 }
-BENCHMARK(BM_ConnectionRallyOnComsThread)->Arg(100)->UseRealTime();
+BENCHMARK(BM_ConnectionRallyOnComsThread)->Arg(100)->UseManualTime();
 
 // The hop alone: another thread hands the communications thread a task that
 // wakes it back, as a send from another thread and its reply do.
@@ -592,17 +599,21 @@ void BM_RoundTripAmongIdle(benchmark::State& state) {
   const int payload = static_cast<int>(state.range(0));
   Links& links = Links::get();
   static double cpu = -1;
+  static double openSeconds = 0;
   if (links.idle() == 0) {
     const auto t0 = std::chrono::steady_clock::now();
     links.openIdle(idleCount());
+    openSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     std::fprintf(stderr, "coms_bench: %d idle connections open in %.2f s\n", links.idle(),
-                 std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+                 openSeconds);
     // Let the handshakes' aftermath settle before measuring idling.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     cpu = idleCpuPercent(idleSeconds());
   }
   connectionRoundTrips(state, payload);
   state.counters["idle_connections"] = links.idle();
+  // Each connect runs on the communications thread and stalls every link.
+  if (links.idle() > 0) state.counters["open_ms_per_link"] = 1e3 * openSeconds / links.idle();
   state.counters["idle_cpu_pct"] = cpu;
 }
 BENCHMARK(BM_RoundTripAmongIdle)->Arg(100)->UseRealTime();

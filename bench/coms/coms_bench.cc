@@ -15,6 +15,11 @@
 //                ends on the one communications thread) keep heartbeating;
 //                the process's CPU use while idling is a counter
 //
+// On a machine with few, shared CPUs a wake-up of a thread on another CPU
+// can cost tens of microseconds and swamps everything else; `taskset -c 0`
+// puts every thread on one CPU and makes the round trips repeatable (bulk
+// then compares work rather than parallelism).
+//
 // Environment (for quick runs):
 //   COMS_BENCH_IDLE          idle connections (default 1000; 50 in a quick run)
 //   COMS_BENCH_BULK          64 KiB messages per bulk iteration (default 64)

@@ -290,12 +290,16 @@ bool Connection::callListenerWith(void* fn, void (*call)(void*, ConnectionListen
   if (listener == nullptr) return !_cleanedUp;
   addLock();
   ++_inCallback;
-  const int64_t start = monotonicNowNs();
+  // Long callbacks are reported when debugging; otherwise the clock is not read.
+  const bool timed = _debug_coms <= kDebug;
+  const int64_t start = timed ? monotonicNowNs() : 0;
   call(fn, listener);
-  const int64_t took = (monotonicNowNs() - start) / 1000000;
   --_inCallback;
-  if (took > longMs)
-    log(_debug_coms, kDebug, 0, 0, "%s: LONG %s: t = %d", name(), what, static_cast<int>(took));
+  if (timed) {
+    const int64_t took = (monotonicNowNs() - start) / 1000000;
+    if (took > longMs)
+      log(_debug_coms, kDebug, 0, 0, "%s: LONG %s: t = %d", name(), what, static_cast<int>(took));
+  }
   bool goOn = !_cleanedUp;
   if (_inCallback == 0 && _destroyInCallback) {
     _destroyInCallback = false;

@@ -196,6 +196,7 @@ class Connection final : public EventHandler, private ComsOpHandler {
   void onHeartbeat();
   void onLostTimer();
   void armLostTimer();
+  bool heardFromPeerRecently();
 
   // Life (connection.cc).
   void doSend(Message* m);
@@ -256,6 +257,7 @@ class Connection final : public EventHandler, private ComsOpHandler {
 
   // Reading.
   std::vector<uint8_t> _readBuffer;
+  int64_t _lastReadNs = 0;      // monotonic
   FrameReader _reader;
   std::vector<FrameEvent> _events;
 

@@ -16,6 +16,7 @@
 #include "coms/connection.h"
 #include "core/error_codes.h"
 #include "core/log.h"
+#include "core/monotonic_clock.h"
 #include "core/os.h"
 #include "threads/daemon_thread.h"
 
@@ -196,6 +197,7 @@ void Connection::createEvents() {
   _heartbeatTimer = std::make_unique<TimerEvent>(this);
   _lostTimer = std::make_unique<TimerEvent>(this);
   _heartbeatTimer->set(heartbeatMs());
+  _lastReadNs = monotonicNowNs();
   _lostTimer->set(lostMs());
 }
 

@@ -114,13 +114,13 @@ void Connection::takeMessage(FrameEvent& e) {
   auto* m = new Message(static_cast<int>(e.type), reinterpret_cast<const char*>(e.body.data()),
                         static_cast<unsigned>(e.body.size()));
   int kept = 0;
-  const int64_t start = monotonicNowNs();
+  const bool timed = _debug_coms <= kDebug;
+  const int64_t start = timed ? monotonicNowNs() : 0;
   callListener([&](ConnectionListener* l) { kept = l->onReceive(this, m); }, INT32_MAX,
                "onReceive");
-  const int64_t tookMs = (monotonicNowNs() - start) / 1000000;
-  if (tookMs > 1000)
+  if (timed && (monotonicNowNs() - start) / 1000000 > 1000)
     log(_debug_coms, kDebug, 0, 0, "%s: LONG onReceive: t = %d, type = %d", name(),
-        static_cast<int>(tookMs), static_cast<int>(e.type));
+        static_cast<int>((monotonicNowNs() - start) / 1000000), static_cast<int>(e.type));
   if (kept == 0) {
     delete m;
   } else if (kept != 1) {
@@ -188,6 +188,15 @@ void Connection::armLostTimer() {
   if (_lostTimer) _lostTimer->set(lostMs());
 }
 
+// Reads only note their time; the timer, when it expires, re-arms itself for
+// what is left of the lost time since the last read.
+bool Connection::heardFromPeerRecently() {
+  const int64_t sinceMs = (monotonicNowNs() - _lastReadNs) / 1000000;
+  if (sinceMs >= lostMs()) return false;
+  _lostTimer->set(lostMs() - static_cast<int>(sinceMs));
+  return true;
+}
+
 void Connection::onHeartbeat() {
   if (_latentDestroy) {
     log(_debug_coms, kDebug, 0, 0, "%p: processing latent destroy", static_cast<void*>(this));
@@ -207,6 +216,7 @@ void Connection::onHeartbeat() {
 }
 
 void Connection::onLostTimer() {
+  if (heardFromPeerRecently()) return;
   log(_debug_coms, kInfo, 0, 0, "%s: lost timer.  Connection lost", name());
   if (isAccepted() || _connected.load())
     reportLost();

@@ -11,6 +11,7 @@
 #include "coms/control_encoder.h"
 #include "core/error_codes.h"
 #include "core/log.h"
+#include "core/monotonic_clock.h"
 #include "mesg/message.h"
 #include "threads/event.h"
 
@@ -114,7 +115,7 @@ int Connection::transportWrite(const void* buf, int len) {
 }
 
 void Connection::readAvailable() {
-  armLostTimer();
+  _lastReadNs = monotonicNowNs();
   while (!_cleanedUp) {
     const int n = transportRead(_readBuffer.data(), static_cast<int>(_readBuffer.size()));
     if (n > 0) {
@@ -122,6 +123,13 @@ void Connection::readAvailable() {
       _events.clear();
       const int framing = _reader.feed(_readBuffer.data(), static_cast<size_t>(n), &_events);
       takeEvents();
+      if (framing == kErrNone && !_cleanedUp) {
+        // What the TLS layer holds is read now; what the socket holds wakes
+        // the reactor again. Reading on to EAGAIN would cost a call per event.
+        if (_plain ? n < static_cast<int>(_readBuffer.size()) : !SSL_has_pending(_ssl.get()))
+          break;
+        continue;
+      }
       if (framing != kErrNone && !_cleanedUp) {
         // The rest of the stream cannot be interpreted: drop the link.
         log(_debug_coms, kError, 0, 0, "%s: %s", name(), FrameReader::describe(_reader.failure()));

@@ -101,14 +101,8 @@ void StreamMessage::updateSlice() {
 // a fresh one. MessageBase frees the buffers reading has left behind.
 int StreamMessage::fetchMore(unsigned) {
   if (getMode() != kModeRead) return 0;
-  MessageBuffer* tail = chain().tail();
-  if (tail == nullptr || tail->room() < kMinReadRoom) {
-    tail = chain().addBuffer(kReadBufferSize);
-    if (tail == nullptr) {
-      setError(kMesgIncomplete);
-      return 0;
-    }
-  }
+  MessageBuffer* tail = tailWithRoom(kReadBufferSize, kMinReadRoom);
+  if (tail == nullptr) return 0;
   int n = _connection->read(reinterpret_cast<char*>(tail->data() + tail->used),
                             static_cast<int>(tail->room()));
   if (n <= 0) {

@@ -5,6 +5,9 @@
 #include <openssl/err.h>
 #include <openssl/x509v3.h>
 
+#include <mutex>
+#include <vector>
+
 #include "coms/coms_settings.h"
 #include "core/log.h"
 
@@ -35,6 +38,9 @@ SslCtxHandle newContext(const SSL_METHOD* method) {
   }
   SSL_CTX_set_min_proto_version(ctx.get(), TLS1_2_VERSION);
   SSL_CTX_set_mode(ctx.get(), kModes);
+  // One read takes a whole record (and what follows it), not the header
+  // and then the body.
+  SSL_CTX_set_read_ahead(ctx.get(), 1);
   SSL_CTX_set_info_callback(ctx.get(), logHandshakeState);
   return ctx;
 }
@@ -55,10 +61,7 @@ bool loadTrust(SSL_CTX* ctx, const ComsSettings& settings) {
   return true;
 }
 
-}  // namespace
-
-SslCtxHandle TlsContextFactory::newClientContext(ServerCheck check,
-                                                 const ComsSettings& settings) {
+SslCtxHandle makeClientContext(ServerCheck check, const ComsSettings& settings) {
   SslCtxHandle ctx = newContext(TLS_client_method());
   if (!ctx) return nullptr;
   if (check == ServerCheck::kKeyOnFile) {
@@ -67,6 +70,32 @@ SslCtxHandle TlsContextFactory::newClientContext(ServerCheck check,
   }
   if (!loadTrust(ctx.get(), settings)) return nullptr;
   SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_PEER, nullptr);
+  return ctx;
+}
+
+}  // namespace
+
+SslCtxHandle TlsContextFactory::newClientContext(ServerCheck check,
+                                                 const ComsSettings& settings) {
+  struct Shared {
+    ServerCheck check;
+    std::string caFile;
+    std::string caPath;
+    SslCtxHandle ctx;
+  };
+  static std::mutex lock;
+  static std::vector<Shared> shared;
+  std::lock_guard<std::mutex> hold(lock);
+  for (const Shared& s : shared) {
+    if (s.check == check && s.caFile == settings.caFile && s.caPath == settings.caPath) {
+      SSL_CTX_up_ref(s.ctx.get());
+      return SslCtxHandle(s.ctx.get());
+    }
+  }
+  SslCtxHandle ctx = makeClientContext(check, settings);
+  if (!ctx) return nullptr;
+  SSL_CTX_up_ref(ctx.get());
+  shared.push_back(Shared{check, settings.caFile, settings.caPath, SslCtxHandle(ctx.get())});
   return ctx;
 }
 

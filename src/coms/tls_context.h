@@ -46,6 +46,9 @@ enum class ServerCheck {
 class TlsContextFactory {
  public:
   // A client context; null (with the reason logged) when it cannot be made.
+  // Contexts are shared: loading the system's trust store takes tens of
+  // milliseconds, so one context per check and trust setting serves every
+  // client link (a context is safe to share between sessions and threads).
   static SslCtxHandle newClientContext(ServerCheck check = ServerCheck::kVerifyChain,
                                        const ComsSettings& settings = comsSettings());
   // A server context presenting cert and key; null, with "Connector: unable

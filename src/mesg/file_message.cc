@@ -18,14 +18,8 @@ void FileMessage::appendBytes(const void* src, unsigned len) {
 // error of its own.
 int FileMessage::fetchMore(unsigned) {
   if (getMode() != kModeRead) return 0;
-  MessageBuffer* tail = chain().tail();
-  if (tail == nullptr || tail->room() < kMinReadRoom) {
-    tail = chain().addBuffer(kReadBufferSize);
-    if (tail == nullptr) {
-      setError(kMesgIncomplete);
-      return 0;
-    }
-  }
+  MessageBuffer* tail = tailWithRoom(kReadBufferSize, kMinReadRoom);
+  if (tail == nullptr) return 0;
   int n = _file->read(reinterpret_cast<char*>(tail->data() + tail->used),
                       static_cast<int>(tail->room()));
   if (n < 0) {

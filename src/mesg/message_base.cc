@@ -62,6 +62,14 @@ void MessageBase::startReading(uint32_t skip) {
 
 int MessageBase::fetchMore(unsigned) { return 0; }
 
+MessageBuffer* MessageBase::tailWithRoom(uint32_t size, uint32_t minRoom) {
+  MessageBuffer* tail = _chain.tail();
+  if (tail != nullptr && tail->room() >= minRoom) return tail;
+  tail = _chain.addBuffer(size);
+  if (tail == nullptr) setError(kMesgIncomplete);
+  return tail;
+}
+
 int MessageBase::fail(int code) {
   if (_error == 0) _error = code;
   return -1;

@@ -216,6 +216,10 @@ class MessageBase {
   // Asks for at least `wanted` more bytes at the end of the chain while
   // reading. Returns how many arrived; the default has nothing to add.
   virtual int fetchMore(unsigned wanted);
+  // For a fetchMore that reads from a source: the last buffer when at least
+  // minRoom bytes are free in it, else a new one of `size` bytes; null, with
+  // the message failed, when none can be had.
+  MessageBuffer* tailWithRoom(uint32_t size, uint32_t minRoom);
   // Sets the top-level position `skip` bytes into the chain and switches to
   // reading.
   void startReading(uint32_t skip);

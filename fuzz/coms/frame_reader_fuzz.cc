@@ -26,7 +26,7 @@ using tessary::FrameEvent;
 using tessary::FrameReader;
 
 bool same(const FrameEvent& a, const FrameEvent& b) {
-  if (a.command != b.command || a.type != b.type || a.body != b.body) return false;
+  if (a.command != b.command || a.type != b.type || a.bodyBytes() != b.bodyBytes()) return false;
   int size = tessary::controlPayloadSize(a.command);
   for (int i = 0; i < size; ++i) {
     if (a.payload[i] != b.payload[i]) return false;
@@ -76,8 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(same(wholeEvents[i], pieceEvents[i]));
     if (wholeEvents[i].command == tessary::C_MESG) {
       check(wholeEvents[i].type <= tessary::kMaxFrameType);
-      check(wholeEvents[i].body.size() == wholeEvents[i].word(0));
-      check(wholeEvents[i].body.size() <= limit);
+      check(wholeEvents[i].bodySize() == wholeEvents[i].word(0));
+      check(wholeEvents[i].bodySize() <= limit);
     }
   }
   if (whole.failed()) {

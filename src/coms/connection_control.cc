@@ -111,8 +111,7 @@ void Connection::takeEvent(FrameEvent& e) {
 }
 
 void Connection::takeMessage(FrameEvent& e) {
-  auto* m = new Message(static_cast<int>(e.type), reinterpret_cast<const char*>(e.body.data()),
-                        static_cast<unsigned>(e.body.size()));
+  Message* m = e.message.release();
   int kept = 0;
   const bool timed = _debug_coms <= kDebug;
   const int64_t start = timed ? monotonicNowNs() : 0;

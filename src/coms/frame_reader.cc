@@ -12,6 +12,16 @@ namespace tessary {
 
 uint32_t FrameEvent::word(size_t offset) const { return wire::get32(payload + offset); }
 
+std::vector<uint8_t> FrameEvent::bodyBytes() const {
+  std::vector<uint8_t> bytes;
+  if (!message) return bytes;
+  for (const MessageBuffer* b = message->firstBuffer(); b != nullptr; b = b->next)
+    bytes.insert(bytes.end(), b->data(), b->data() + b->used);
+  return bytes;
+}
+
+size_t FrameEvent::bodySize() const { return message ? message->payloadReceived() : 0; }
+
 FrameReader::FrameReader(uint32_t maxFrameLength)
     : _maxFrameLength(std::min(maxFrameLength, kMaxFrameLength)) {}
 
@@ -21,6 +31,7 @@ const char* FrameReader::describe(Failure failure) {
     case Failure::kNegativeLength: return "Less than zero size message";
     case Failure::kTooLarge: return "packet too large";
     case Failure::kBadType: return "illogical message type";
+    case Failure::kNoMemory: return "no memory for the message";
   }
   return "";
 }
@@ -81,21 +92,23 @@ size_t FrameReader::takeFrameHeader(const uint8_t* p, size_t n,
   if (failed() || _have < _need) return count;
   checkType();
   if (failed()) return count;
+  _current.message = Message::forPayload(static_cast<int>(_current.type), _length);
   if (_length == 0) {
     finishMessage(events);
   } else {
-    _current.body.reserve(std::min<size_t>(_length, kBodyReserve));
     _state = State::kBody;
   }
   return count;
 }
 
 size_t FrameReader::takeBody(const uint8_t* p, size_t n, std::vector<FrameEvent>* events) {
-  size_t count = std::min<size_t>(n, _length - _current.body.size());
-  // insert() grows the capacity geometrically from what is there, so the
-  // buffer stays within twice the bytes received.
-  _current.body.insert(_current.body.end(), p, p + count);
-  if (_current.body.size() == _length) finishMessage(events);
+  const auto count = static_cast<uint32_t>(
+      std::min<size_t>(n, _length - _current.message->payloadReceived()));
+  if (!_current.message->addPayload(p, count)) {
+    _failure = Failure::kNoMemory;
+    return count;
+  }
+  if (_current.message->payloadReceived() == _length) finishMessage(events);
   return count;
 }
 
@@ -120,6 +133,7 @@ void FrameReader::checkType() {
 }
 
 void FrameReader::finishMessage(std::vector<FrameEvent>* events) {
+  _current.message->payloadComplete();
   events->push_back(std::move(_current));
   reset();
 }

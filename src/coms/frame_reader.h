@@ -7,17 +7,20 @@
 // can no longer be interpreted, so the reader stays failed and the connection
 // must be dropped.
 //
-// The body of a message grows with the bytes that actually arrive; a length
-// announced by the peer is checked against the limit before anything is
-// allocated and never reserved up front beyond kBodyReserve.
+// A message's body is collected straight into the Message handed out, in
+// buffers that grow with the bytes that actually arrive: a length announced
+// by the peer is checked against the limit before anything is allocated and
+// never reserved up front beyond kBodyReserve.
 #ifndef TESSARY_COMS_FRAME_READER_H_
 #define TESSARY_COMS_FRAME_READER_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "coms/control_protocol.h"
+#include "mesg/message.h"
 
 namespace tessary {
 
@@ -27,12 +30,15 @@ struct FrameEvent {
   // A control command's payload (controlPayloadSize(command) bytes); for a
   // message, its header as received.
   uint8_t payload[kMaxControlPayload] = {};
-  // A message's type and body.
+  // A message's type, and the message itself, readable.
   uint32_t type = 0;
-  std::vector<uint8_t> body;
+  std::unique_ptr<Message> message;
 
   // The big-endian word at `offset` of the payload.
   uint32_t word(size_t offset) const;
+  // A copy of a message's body (empty for other commands).
+  std::vector<uint8_t> bodyBytes() const;
+  size_t bodySize() const;
 };
 
 class FrameReader {
@@ -42,10 +48,11 @@ class FrameReader {
     kNegativeLength,
     kTooLarge,     // above the limit given to the constructor
     kBadType,      // above kMaxFrameType (includes the top bit set)
+    kNoMemory,     // a buffer for the body could not be had
   };
 
   // The most a body may hold up front before its bytes arrive.
-  static constexpr size_t kBodyReserve = 64 * 1024;
+  static constexpr size_t kBodyReserve = Message::kFirstPayloadChunk;
 
   // `maxFrameLength` is clamped to kMaxFrameLength.
   explicit FrameReader(uint32_t maxFrameLength = kMaxFrameLength);

@@ -130,13 +130,33 @@ Message::Receive Message::receive(const void* data, size_t len, size_t* used) {
   return Receive::kComplete;
 }
 
-// Appends payload bytes, adding buffers of at most kReceiveChunk as needed.
+std::unique_ptr<Message> Message::forPayload(int type, uint32_t length) {
+  auto m = std::make_unique<Message>();
+  m->setType(type);
+  m->_payloadLength = length;
+  return m;
+}
+
+bool Message::addPayload(const void* data, uint32_t n) {
+  return storePayload(static_cast<const uint8_t*>(data), n);
+}
+
+void Message::payloadComplete() { startReading(0); }
+
+// Small payloads get one buffer of their size; a large one grows buffer by
+// buffer, each about the size of what has arrived so far.
+uint32_t Message::nextPayloadBuffer(uint32_t remaining) const {
+  const uint32_t grown = std::clamp(_received, kFirstPayloadChunk, kReceiveChunk);
+  return std::min(remaining, grown);
+}
+
+// Appends payload bytes, adding buffers as needed.
 bool Message::storePayload(const uint8_t* data, uint32_t n) {
   while (n > 0) {
     MessageBuffer* tail = chain().tail();
     if (tail == nullptr || tail->room() == 0) {
       uint32_t remaining = _payloadLength - _received;
-      tail = chain().addBuffer(std::min(remaining, kReceiveChunk));
+      tail = chain().addBuffer(nextPayloadBuffer(remaining));
       if (tail == nullptr) {
         log(0, "Error: unable to allocate a buffer for a message of %u bytes", _payloadLength);
         setError(kMesgIncomplete);

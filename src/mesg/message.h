@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "mesg/message_base.h"
 
@@ -52,9 +53,25 @@ class Message : public MessageBase {
   // stream.
   Receive receive(const void* data, size_t len, size_t* used);
 
+  // The other way to receive, for a reader that parses frame headers itself:
+  // an incoming message of `type` whose payload of `length` bytes is added
+  // as it arrives. Buffers grow with what has arrived (the first holds at
+  // most kFirstPayloadChunk), so a length a peer announced is never
+  // allocated ahead of its bytes. addPayload is false, with the message
+  // failed, when a buffer cannot be had; payloadComplete makes the message
+  // readable.
+  static constexpr uint32_t kFirstPayloadChunk = 64 * 1024;
+  static std::unique_ptr<Message> forPayload(int type, uint32_t length);
+  bool addPayload(const void* data, uint32_t n);
+  void payloadComplete();
+  uint32_t payloadReceived() const { return _received; }
+
  private:
   Receive refuse();
   bool storePayload(const uint8_t* data, uint32_t n);
+  // The size of the next buffer for a payload, of which `remaining` bytes
+  // have yet to come.
+  uint32_t nextPayloadBuffer(uint32_t remaining) const;
 
   bool _framed;                 // written with a frame header
   uint8_t _header[8] = {};      // payload length and type, as received

@@ -30,8 +30,8 @@ inline Bytes frame(uint32_t type, const std::string& body) {
 inline std::string describe(const FrameEvent& e) {
   std::string s = "cmd " + std::to_string(e.command);
   if (e.command == C_MESG) {
-    s += " type " + std::to_string(e.type) + " body '" + std::string(e.body.begin(), e.body.end()) +
-         "'";
+    const Bytes body = e.bodyBytes();
+    s += " type " + std::to_string(e.type) + " body '" + std::string(body.begin(), body.end()) + "'";
     return s;
   }
   int size = controlPayloadSize(e.command);

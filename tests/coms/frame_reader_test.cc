@@ -201,7 +201,7 @@ TEST(FrameReaderTest, HeadersAtTheLimitsAreAccepted) {
     ASSERT_EQ(kErrNone, reader.feed(bytes.data(), bytes.size(), &events));
     ASSERT_EQ(1u, events.size());
     EXPECT_EQ(c.type, events[0].type);
-    EXPECT_EQ(c.length, events[0].body.size());
+    EXPECT_EQ(c.length, events[0].bodySize());
   }
 }
 
@@ -215,7 +215,7 @@ TEST(FrameReaderTest, AnnouncedLengthIsNotAllocatedUpFront) {
   std::vector<FrameEvent> events;
   for (uint8_t b : bytes) ASSERT_EQ(kErrNone, reader.feed(&b, 1, &events));
   EXPECT_TRUE(events.empty());
-  EXPECT_LE(largestAllocation(), FrameReader::kBodyReserve);
+  EXPECT_LE(largestAllocation(), FrameReader::kBodyReserve + sizeof(MessageBuffer));
 }
 
 TEST(FrameReaderTest, UnknownBytesBetweenCommandsAreSkipped) {

@@ -124,7 +124,7 @@ TEST(FrameTest, LargePayloadArrivesInChunks) {
     EXPECT_LE(b->capacity, Message::kReceiveChunk);
     ++chunks;
   }
-  EXPECT_EQ(chunks, 3);
+  EXPECT_GE(chunks, 3);
   unsigned len = 0;
   char* bytes = nullptr;
   ASSERT_EQ(in.readBytes(len, bytes), 0);

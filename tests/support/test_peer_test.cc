@@ -258,7 +258,7 @@ TEST_P(TestPeerCutTest, ArrivesByteForByte) {
     size_t n = static_cast<size_t>(controlPayloadSize(e.command));
     EXPECT_EQ(got.payload, Bytes(e.payload, e.payload + n));
     EXPECT_EQ(got.type, e.type);
-    EXPECT_EQ(got.body, e.body);
+    EXPECT_EQ(got.body, e.bodyBytes());
   }
   // The server answered the type and the latency request, echoing its bytes.
   ASSERT_TRUE(p.client->waitForCommand(C_LD_REPLY));

@@ -23,7 +23,6 @@ std::atomic<bool> Connection::_writeConnectMessages{false};
 
 namespace {
 
-constexpr size_t kReadBufferSize = 16384;
 constexpr size_t kMaxNameLength = 80;
 
 std::string boundedName(std::string name) {
@@ -205,7 +204,6 @@ void Connection::doSend(Message* m) {
     return;
   }
   sendMessage(m);
-  delete m;
   if (_closeAfterWrite && _writeQueue.empty() && !_cleanedUp) cleanup();
 }
 

@@ -35,6 +35,7 @@
 #include "coms/coms_settings.h"
 #include "coms/frame_reader.h"
 #include "coms/tls_context.h"
+#include "mesg/message.h"
 #include "core/critical_block.h"
 #include "threads/event.h"
 
@@ -143,10 +144,21 @@ class Connection final : public EventHandler, private ComsOpHandler {
 
   enum class Op { kConnect, kSend, kClose, kDestroy, kResolved };
   enum IoMode { kReading = 1, kWritePending = 2, kAccepting = 3, kConnecting = 4 };
+  // Bytes waiting for the socket: a copy of their own, or a piece of a
+  // message (borrowed); the entry that holds `message` keeps it alive until
+  // written, and it comes after every piece borrowed from it.
   struct QueuedBytes {
     std::vector<uint8_t> bytes;
+    const uint8_t* borrowed = nullptr;
+    size_t borrowedSize = 0;
+    std::unique_ptr<Message> message;
     size_t written = 0;
+
+    const uint8_t* data() const { return borrowed != nullptr ? borrowed : bytes.data(); }
+    size_t size() const { return borrowed != nullptr ? borrowedSize : bytes.size(); }
   };
+  static constexpr size_t kRecordSize = 16384;  // a TLS record's worth of bytes
+  static constexpr size_t kReadBufferSize = 16384;
 
   Connection(const char* host, const char* service, X509* cert, EVP_PKEY* key, int type);
   // The accepting side: a socket taken by connector; ctx null for plain TCP.
@@ -176,8 +188,8 @@ class Connection final : public EventHandler, private ComsOpHandler {
   void readAvailable();
   int transportRead(void* buf, int len);
   int transportWrite(const void* buf, int len);
-  void writeBytes(const void* data, size_t len);
-  void queueBytes(const uint8_t* data, size_t len);
+  void writePiece(const uint8_t* data, size_t len, bool borrowed);
+  void queuePiece(const uint8_t* data, size_t len, bool borrowed);
   void drainWriteQueue();
   void sendMessage(Message* m);
   void handleSSLError(int result, bool writing);
@@ -264,6 +276,7 @@ class Connection final : public EventHandler, private ComsOpHandler {
   // Writing.
   std::deque<QueuedBytes> _writeQueue;
   std::vector<uint8_t> _gather;
+  bool _borrowedQueued = false;  // a piece of the message being sent was queued
   std::atomic<uint64_t> _queuedBytes{0};
   std::atomic<uint64_t> _bytesSent{0};
   std::atomic<uint64_t> _bytesReceived{0};

@@ -190,7 +190,7 @@ int Connection::useIdentity() {
 }
 
 void Connection::createEvents() {
-  _readBuffer.resize(16384);
+  _readBuffer.resize(kReadBufferSize);
   _readEvent = std::make_unique<FdEvent>(this, _socket, 1);
   _writeEvent = std::make_unique<FdEvent>(this, _socket, 2);
   _writeEvent->enabled(_ioMode == kConnecting);

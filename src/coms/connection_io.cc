@@ -175,7 +175,14 @@ void Connection::zeroRead() {
   if (!_cleanedUp) cleanup();
 }
 
+// A message goes out in whole records: small buffers are gathered (a small
+// message is one write and one record, not one per buffer, each of which
+// could wait for a delayed ACK), and the rest of a large buffer is written
+// from the message itself. What the socket does not take is queued; pieces
+// of the message stay in it, and the queue keeps the message until they are
+// written.
 void Connection::sendMessage(Message* m) {
+  std::unique_ptr<Message> owner(m);
   m->finishFrame();
   const MessageBuffer* first = m->firstBuffer();
   if (first == nullptr) {
@@ -183,33 +190,47 @@ void Connection::sendMessage(Message* m) {
     sendControl(ControlEncoder::frameHeader(0, static_cast<uint32_t>(m->getType())));
     return;
   }
-  if (first->next == nullptr) {
-    writeBytes(first->data(), first->used);
-    return;
-  }
-  // One write for the whole message: one record where it fits, instead of a
-  // record (and, with small messages, a round of delayed ACKs) per buffer.
+  _borrowedQueued = false;
   _gather.clear();
-  for (const MessageBuffer* b = first; b != nullptr; b = b->next)
-    _gather.insert(_gather.end(), b->data(), b->data() + b->used);
-  writeBytes(_gather.data(), _gather.size());
+  for (const MessageBuffer* b = first; b != nullptr && !_cleanedUp; b = b->next) {
+    const uint8_t* p = b->data();
+    size_t n = b->used;
+    if (_gather.size() + n <= kRecordSize) {
+      _gather.insert(_gather.end(), p, p + n);
+      continue;
+    }
+    if (!_gather.empty()) {
+      const size_t topUp = kRecordSize - _gather.size();
+      _gather.insert(_gather.end(), p, p + topUp);
+      p += topUp;
+      n -= topUp;
+      writePiece(_gather.data(), _gather.size(), false);
+      _gather.clear();
+    }
+    if (n >= kRecordSize)
+      writePiece(p, n, true);
+    else
+      _gather.insert(_gather.end(), p, p + n);
+  }
+  if (!_gather.empty() && !_cleanedUp) writePiece(_gather.data(), _gather.size(), false);
+  if (_borrowedQueued && !_cleanedUp && !_writeQueue.empty())
+    _writeQueue.back().message = std::move(owner);
 }
 
-void Connection::sendControl(const ControlBytes& c) { writeBytes(c.data(), c.size); }
+void Connection::sendControl(const ControlBytes& c) { writePiece(c.data(), c.size, false); }
 
-void Connection::writeBytes(const void* data, size_t len) {
+void Connection::writePiece(const uint8_t* data, size_t len, bool borrowed) {
   if (_cleanedUp || len == 0) return;
-  const auto* bytes = static_cast<const uint8_t*>(data);
   if (!_writeQueue.empty()) {
-    queueBytes(bytes, len);
+    queuePiece(data, len, borrowed);
     return;
   }
   const int chunk = static_cast<int>(std::min<size_t>(len, 1u << 30));
-  const int n = transportWrite(bytes, chunk);
+  const int n = transportWrite(data, chunk);
   if (n > 0) {
     _bytesSent.fetch_add(static_cast<uint64_t>(n), std::memory_order_relaxed);
     if (static_cast<size_t>(n) < len) {
-      queueBytes(bytes + n, len - static_cast<size_t>(n));
+      queuePiece(data + n, len - static_cast<size_t>(n), borrowed);
       if (!_cleanedUp) {
         _ioMode = kWritePending;
         _writeEvent->enabled(true);
@@ -217,7 +238,7 @@ void Connection::writeBytes(const void* data, size_t len) {
     }
     return;
   }
-  queueBytes(bytes, len);
+  queuePiece(data, len, borrowed);
   if (_cleanedUp) return;
   if (_plain) {
     if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
@@ -237,7 +258,7 @@ void Connection::writeBytes(const void* data, size_t len) {
   }
 }
 
-void Connection::queueBytes(const uint8_t* data, size_t len) {
+void Connection::queuePiece(const uint8_t* data, size_t len, bool borrowed) {
   // The limit is on the backlog a new write meets, so that one message
   // larger than the limit still goes out to a peer that reads.
   const uint64_t backlog = _queuedBytes.load();
@@ -252,28 +273,34 @@ void Connection::queueBytes(const uint8_t* data, size_t len) {
     if (!_cleanedUp) cleanup();
     return;
   }
+  _queuedBytes.fetch_add(len);
+  if (borrowed) {
+    _writeQueue.push_back(QueuedBytes{{}, data, len, nullptr, 0});
+    _borrowedQueued = true;
+    return;
+  }
   // A retried TLS write must be offered the same bytes again: the entry being
   // written (the head) never grows.
-  if (_writeQueue.size() > 1 && _writeQueue.back().bytes.size() + len <= kCoalesceLimit) {
+  if (_writeQueue.size() > 1 && _writeQueue.back().borrowed == nullptr &&
+      _writeQueue.back().bytes.size() + len <= kCoalesceLimit) {
     auto& tail = _writeQueue.back().bytes;
     tail.insert(tail.end(), data, data + len);
-  } else {
-    _writeQueue.push_back(QueuedBytes{std::vector<uint8_t>(data, data + len), 0});
+    return;
   }
-  _queuedBytes.fetch_add(len);
+  _writeQueue.push_back(QueuedBytes{std::vector<uint8_t>(data, data + len), nullptr, 0, nullptr, 0});
 }
 
 void Connection::drainWriteQueue() {
   while (!_writeQueue.empty() && !_cleanedUp) {
     QueuedBytes& head = _writeQueue.front();
-    const size_t left = head.bytes.size() - head.written;
-    const int n = transportWrite(head.bytes.data() + head.written,
+    const size_t left = head.size() - head.written;
+    const int n = transportWrite(head.data() + head.written,
                                  static_cast<int>(std::min<size_t>(left, 1u << 30)));
     if (n > 0) {
       _bytesSent.fetch_add(static_cast<uint64_t>(n), std::memory_order_relaxed);
       _queuedBytes.fetch_sub(static_cast<uint64_t>(n));
       head.written += static_cast<size_t>(n);
-      if (head.written == head.bytes.size()) _writeQueue.pop_front();
+      if (head.written == head.size()) _writeQueue.pop_front();
       continue;
     }
     if (_plain) {

@@ -174,6 +174,22 @@ class AcceptingOwner : public ConnectorListener {
   std::vector<int> _types;
 };
 
+// Detaches a connection from a listener that is about to go out of scope,
+// however the scope is left: no callback reaches it afterwards.
+class DetachOnExit {
+ public:
+  explicit DetachOnExit(Connection* c) : _c(c) {}
+  ~DetachOnExit() {
+    if (_c != nullptr) _c->setListener(nullptr);
+    ComsHelper::instance()->barrier();
+  }
+  DetachOnExit(const DetachOnExit&) = delete;
+  DetachOnExit& operator=(const DetachOnExit&) = delete;
+
+ private:
+  Connection* _c;
+};
+
 // Trusts the test CA for the life of the object, and restores the settings.
 class TrustTestCa {
  public:

@@ -56,11 +56,23 @@ class ConnectionPeerTest : public ::testing::Test {
     return c;
   }
 
-  // Ends a client before its loop-local listener goes out of scope.
+  // Ends a client before its local listener goes out of scope, however the
+  // scope is left.
+  class Ending {
+   public:
+    Ending(ConnectionPeerTest* test, Connection* c) : _test(test), _c(c) {}
+    ~Ending() { _test->end(_c); }
+    Ending(const Ending&) = delete;
+    Ending& operator=(const Ending&) = delete;
+
+   private:
+    ConnectionPeerTest* _test;
+    Connection* _c;
+  };
   void end(Connection* c) {
+    if (std::erase(_clients, c) == 0) return;
     Connection::destroy(c);
     ComsHelper::instance()->barrier();
-    std::erase(_clients, c);
   }
 
   TrustTestCa trust;
@@ -100,6 +112,7 @@ TEST_F(ConnectionPeerTest, MessagesSplitAnyWayAreDeliveredOnceInOrder) {
     auto peer = server();
     RecordingListener own;
     Connection* c = client(peer->port(), 0, &own);
+    Ending ending(this, c);
     ASSERT_TRUE(own.waitFor("complete")) << k.name;
     k.send(*peer);
     ASSERT_TRUE(own.waitForMessages(4)) << k.name;
@@ -115,7 +128,6 @@ TEST_F(ConnectionPeerTest, MessagesSplitAnyWayAreDeliveredOnceInOrder) {
                                         "message 41"}),
               own.events())
         << k.name;
-    end(c);
   }
 }
 
@@ -133,12 +145,13 @@ TEST_F(ConnectionPeerTest, AFramingErrorDropsThatConnectionOnly) {
   };
   auto bystanderPeer = server();
   RecordingListener bystander;
-  client(bystanderPeer->port(), 0, &bystander);
+  Ending bystanderEnding(this, client(bystanderPeer->port(), 0, &bystander));
   ASSERT_TRUE(bystander.waitFor("complete"));
   for (const Case& k : cases) {
     auto peer = server();
     RecordingListener own;
     Connection* c = client(peer->port(), 0, &own);
+    Ending ending(this, c);
     ASSERT_TRUE(own.waitFor("complete")) << k.name;
     peer->sendFrame(1, itemsOf("before"));
     peer->sendRawFrame(k.length, k.type, bytesOf("abcd"));
@@ -147,7 +160,6 @@ TEST_F(ConnectionPeerTest, AFramingErrorDropsThatConnectionOnly) {
     EXPECT_EQ((std::vector<std::string>{"complete", "message 1", "lost"}), own.events())
         << k.name;
     EXPECT_TRUE(peer->waitClosed()) << k.name;
-    end(c);
   }
   bystanderPeer->sendFrame(3, itemsOf("unaffected"));
   EXPECT_TRUE(bystander.waitForMessages(1));
@@ -175,6 +187,7 @@ TEST_F(ConnectionPeerTest, TheServersAnswerDecidesTheOutcome) {
     auto peer = server(options);
     RecordingListener own;
     Connection* c = client(peer->port(), k.typeVersion, &own);
+    Ending ending(this, c);
     ASSERT_TRUE(own.waitFor(k.expected)) << k.expected << " " << k.typeVersion;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(std::vector<std::string>{k.expected}, own.events()) << "reported once";
@@ -189,7 +202,6 @@ TEST_F(ConnectionPeerTest, TheServersAnswerDecidesTheOutcome) {
       EXPECT_EQ(k.typeVersion > 0 && k.answer == TypeAnswer::kByVersion ? 5 : 0,
                 c->serverVersion());
     }
-    end(c);
   }
 }
 
@@ -245,10 +257,8 @@ TEST_F(ConnectionPeerTest, DestroyWithQueuedWritesWaitsOneHeartbeat) {
   options.answers.echoTiming = false;
   auto peer = server(options);
   RecordingListener own;
-  Connection* c = Connection::create("localhost", std::to_string(peer->port()).c_str(), nullptr,
-                                     nullptr, kType);
-  c->setListener(&own);
-  ASSERT_EQ(0, c->connect());
+  Connection* c = client(peer->port(), 0, &own);
+  Ending ending(this, c);
   ASSERT_TRUE(own.waitFor("complete"));
   peer->goSilent();
   // Enough to fill the socket buffers of both ends.
@@ -257,7 +267,7 @@ TEST_F(ConnectionPeerTest, DestroyWithQueuedWritesWaitsOneHeartbeat) {
     if (i % 100 == 99) ComsHelper::instance()->barrier();
   }
   ASSERT_GT(c->queuedBytes(), 0u);
-  Connection::destroy(c);
+  end(c);
   // The peer reads again: what was queued may still go out before the end.
   peer->resumeReading();
   EXPECT_TRUE(peer->waitClosed(5000));
@@ -287,6 +297,7 @@ TEST_F(ConnectionPeerTest, HowTheLinkEndsDecidesWhatIsReported) {
     auto peer = server(options);
     RecordingListener own;
     Connection* c = client(peer->port(), 0, &own);
+    Ending ending(this, c);
     if (k.completeFirst)
       ASSERT_TRUE(own.waitFor("complete")) << k.name;
     else
@@ -296,7 +307,6 @@ TEST_F(ConnectionPeerTest, HowTheLinkEndsDecidesWhatIsReported) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(k.expected, own.events().back()) << k.name;
     EXPECT_EQ(k.completeFirst ? 2u : 1u, own.events().size()) << k.name;
-    end(c);
   }
 }
 
@@ -307,10 +317,10 @@ TEST_F(ConnectionPeerTest, AnUnverifiedServerHearsNothing) {
     auto peer = server({}, identity);
     RecordingListener own;
     Connection* c = client(peer->port(), 2, &own);
+    Ending ending(this, c);
     ASSERT_TRUE(own.waitFor("noconnect " + std::to_string(kComsNotConnected)));
     EXPECT_TRUE(peer->waitClosed());
     EXPECT_EQ(0u, peer->received().rawBytes);
-    end(c);
   }
 }
 

@@ -56,6 +56,9 @@ class ConnectionTest : public ::testing::Test {
     return c;
   }
 
+  // Destroyed with the others at the end.
+  void adopt(Connection* c) { _clients.push_back(c); }
+
   TrustTestCa trust;
   AcceptingOwner owner;
   RecordingListener listener;
@@ -129,6 +132,7 @@ TEST_F(ConnectionTest, TheAnnouncementDecidesHowTheServerCompletes) {
     RecordingListener own;
     Connection* c = client(port, k.typeVersion, k.host);
     c->setListener(&own);
+    DetachOnExit detach(c);
     ASSERT_EQ(0, c->connect());
     ASSERT_TRUE(own.waitFor("complete")) << k.host << " " << k.typeVersion;
     EXPECT_EQ(k.expected, c->serverVersion()) << k.host << " " << k.typeVersion;
@@ -172,6 +176,7 @@ TEST_F(ConnectionTest, AServerThatDoesNotVerifyIsRefusedBeforeAnyFrame) {
     RecordingListener own;
     Connection* c = client(connector->port(), 0, k.host);
     c->setListener(&own);
+    DetachOnExit detach(c);
     ASSERT_EQ(0, c->connect());
     ASSERT_TRUE(own.waitFor("noconnect " + std::to_string(kComsNotConnected))) << k.what;
     EXPECT_TRUE(refusing.types().empty()) << k.what << ": the server heard a type";
@@ -213,11 +218,11 @@ TEST_F(ConnectionTest, ConnectFailuresAreReportedWithTheirCodes) {
     Connection* c = Connection::create(k.host, k.service.c_str(), nullptr, nullptr, kType);
     ASSERT_NE(c, nullptr);
     c->setListener(&own);
+    DetachOnExit detach(c);
     ASSERT_EQ(0, c->connect());
     EXPECT_TRUE(own.waitFor("noconnect " + std::to_string(k.expected)))
         << k.host << ":" << k.service << " " << ::testing::PrintToString(own.events());
-    Connection::destroy(c);
-    ComsHelper::instance()->barrier();
+    adopt(c);
   }
   EXPECT_EQ(nullptr, Connection::create(nullptr, "1", nullptr, nullptr, kType));
   EXPECT_EQ(nullptr, Connection::create("localhost", "", nullptr, nullptr, kType));
@@ -316,6 +321,7 @@ TEST_F(ConnectionTest, TimingOfferedByThePeerIsKeptWithinBounds) {
     RecordingListener own;
     Connection* c = client(port);
     c->setListener(&own);
+    DetachOnExit detach(c);
     c->setTiming(k.lost, k.heartbeat);
     ASSERT_EQ(0, c->connect());
     ASSERT_TRUE(own.waitFor("complete"));

@@ -117,16 +117,22 @@ int Connection::transportWrite(const void* buf, int len) {
 void Connection::readAvailable() {
   _lastReadNs = monotonicNowNs();
   while (!_cleanedUp) {
-    const int n = transportRead(_readBuffer.data(), static_cast<int>(_readBuffer.size()));
+    // Inside a message's body the bytes go straight into the message.
+    uint8_t* into = nullptr;
+    const size_t bodyRoom = _reader.bodyWindow(&into);
+    const size_t room = bodyRoom > 0 ? std::min(bodyRoom, kReadBufferSize) : _readBuffer.size();
+    if (bodyRoom == 0) into = _readBuffer.data();
+    const int n = transportRead(into, static_cast<int>(room));
     if (n > 0) {
       _bytesReceived.fetch_add(static_cast<uint64_t>(n), std::memory_order_relaxed);
       _events.clear();
-      const int framing = _reader.feed(_readBuffer.data(), static_cast<size_t>(n), &_events);
+      const int framing = bodyRoom > 0 ? _reader.bodyWritten(static_cast<size_t>(n), &_events)
+                                       : _reader.feed(into, static_cast<size_t>(n), &_events);
       takeEvents();
       if (framing == kErrNone && !_cleanedUp) {
         // What the TLS layer holds is read now; what the socket holds wakes
         // the reactor again. Reading on to EAGAIN would cost a call per event.
-        if (_plain ? n < static_cast<int>(_readBuffer.size()) : !SSL_has_pending(_ssl.get()))
+        if (_plain ? n < static_cast<int>(room) : !SSL_has_pending(_ssl.get()))
           break;
         continue;
       }

@@ -112,6 +112,19 @@ size_t FrameReader::takeBody(const uint8_t* p, size_t n, std::vector<FrameEvent>
   return count;
 }
 
+size_t FrameReader::bodyWindow(uint8_t** where) {
+  if (_state != State::kBody || failed()) return 0;
+  const uint32_t room = _current.message->payloadWindow(where);
+  if (room == 0) _failure = Failure::kNoMemory;
+  return room;
+}
+
+int FrameReader::bodyWritten(size_t n, std::vector<FrameEvent>* events) {
+  _current.message->payloadWritten(static_cast<uint32_t>(n));
+  if (_current.message->payloadReceived() == _length) finishMessage(events);
+  return kErrNone;
+}
+
 void FrameReader::checkLength() {
   auto length = static_cast<int32_t>(wire::get32(_current.payload));
   if (length < 0) {

@@ -64,6 +64,13 @@ class FrameReader {
   // events completed before the error are still appended.
   int feed(const void* data, size_t len, std::vector<FrameEvent>* events);
 
+  // Between a message's header and the end of its body, the bytes that
+  // follow may be read straight into the message: the room for them (none
+  // when no body is being read), then bodyWritten with the count, which
+  // completes the message like feed() would.
+  size_t bodyWindow(uint8_t** where);
+  int bodyWritten(size_t n, std::vector<FrameEvent>* events);
+
   bool failed() const { return _failure != Failure::kNone; }
   Failure failure() const { return _failure; }
   // The log text of a failure ("" for kNone).

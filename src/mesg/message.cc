@@ -141,6 +141,26 @@ bool Message::addPayload(const void* data, uint32_t n) {
   return storePayload(static_cast<const uint8_t*>(data), n);
 }
 
+uint32_t Message::payloadWindow(uint8_t** where) {
+  const uint32_t remaining = _payloadLength - _received;
+  if (remaining == 0) return 0;
+  MessageBuffer* tail = chain().tail();
+  if (tail == nullptr || tail->room() == 0) {
+    tail = chain().addBuffer(nextPayloadBuffer(remaining));
+    if (tail == nullptr) {
+      setError(kMesgIncomplete);
+      return 0;
+    }
+  }
+  *where = tail->data() + tail->used;
+  return std::min(remaining, tail->room());
+}
+
+void Message::payloadWritten(uint32_t n) {
+  chain().tail()->used += n;
+  _received += n;
+}
+
 void Message::payloadComplete() { startReading(0); }
 
 // Small payloads get one buffer of their size; a large one grows buffer by

@@ -63,6 +63,11 @@ class Message : public MessageBase {
   static constexpr uint32_t kFirstPayloadChunk = 64 * 1024;
   static std::unique_ptr<Message> forPayload(int type, uint32_t length);
   bool addPayload(const void* data, uint32_t n);
+  // Or, to have a source write the payload in place: the room where the
+  // next payload bytes go (at most what is still to come; 0, with the
+  // message failed, when no buffer can be had), then how many were put there.
+  uint32_t payloadWindow(uint8_t** where);
+  void payloadWritten(uint32_t n);
   void payloadComplete();
   uint32_t payloadReceived() const { return _received; }
 

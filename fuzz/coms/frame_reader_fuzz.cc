@@ -7,14 +7,17 @@
 // is the stream.
 //
 // Properties checked:
-// - fed whole and fed in chunks, the stream gives the same events and the
-//   same outcome;
+// - fed whole and fed in chunks (message bodies sometimes written into the
+//   message in place), the stream gives the same events and the same
+//   outcome;
 // - a failed reader stays failed;
 // - every message body has the length its header announced and a type within
 //   the limits.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "coms/frame_reader.h"
@@ -62,7 +65,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     seed = seed * 1103515245u + 12345u;
     size_t n = (seed >> 16) % 16;
     if (n > size - at) n = size - at;
-    int r = pieces.feed(data + at, n, &pieceEvents);
+    // Inside a body, half the time the bytes are written into the message
+    // in place, as a connection reads them.
+    uint8_t* into = nullptr;
+    const size_t room = (seed & 0x8000) != 0 ? pieces.bodyWindow(&into) : 0;
+    int r;
+    if (room > 0) {
+      n = std::min(std::max<size_t>(n, 1), room);
+      std::memcpy(into, data + at, n);
+      r = pieces.bodyWritten(n, &pieceEvents);
+    } else {
+      r = pieces.feed(data + at, n, &pieceEvents);
+    }
     if (pieceResult != tessary::kErrNone) check(r == pieceResult);
     pieceResult = r;
     at += n;

@@ -20,6 +20,12 @@
 // puts every thread on one CPU and makes the round trips repeatable (bulk
 // then compares work rather than parallelism).
 //
+// Bulk makes and frees a 64 KiB message per message on both ends, where the
+// bare echo reuses one buffer. With glibc's defaults the freed memory goes
+// back to the kernel between batches and comes back as page faults; a host
+// that keeps it (GLIBC_TUNABLES=glibc.malloc.trim_threshold=268435456:
+// glibc.malloc.mmap_threshold=268435456) shows the connection's own cost.
+//
 // Environment (for quick runs):
 //   COMS_BENCH_IDLE          idle connections (default 1000; 50 in a quick run)
 //   COMS_BENCH_BULK          64 KiB messages per bulk iteration (default 64)

@@ -6,9 +6,10 @@
 
 namespace tessary {
 
+// Never destroyed: links may still start while the process exits.
 ComsSettings& comsSettings() {
-  static ComsSettings settings;
-  return settings;
+  static ComsSettings* settings = new ComsSettings;
+  return *settings;
 }
 
 void applyComsSettings(const Properties& p) {

@@ -83,10 +83,12 @@ SslCtxHandle TlsContextFactory::newClientContext(ServerCheck check,
     std::string caPath;
     SslCtxHandle ctx;
   };
-  static std::mutex lock;
-  static std::vector<Shared> shared;
-  std::lock_guard<std::mutex> hold(lock);
-  for (const Shared& s : shared) {
+  // Never destroyed: the communications thread may open a link while the
+  // process exits.
+  static std::mutex* lock = new std::mutex;
+  static std::vector<Shared>* contexts = new std::vector<Shared>;
+  std::lock_guard<std::mutex> hold(*lock);
+  for (const Shared& s : *contexts) {
     if (s.check == check && s.caFile == settings.caFile && s.caPath == settings.caPath) {
       SSL_CTX_up_ref(s.ctx.get());
       return SslCtxHandle(s.ctx.get());
@@ -95,7 +97,7 @@ SslCtxHandle TlsContextFactory::newClientContext(ServerCheck check,
   SslCtxHandle ctx = makeClientContext(check, settings);
   if (!ctx) return nullptr;
   SSL_CTX_up_ref(ctx.get());
-  shared.push_back(Shared{check, settings.caFile, settings.caPath, SslCtxHandle(ctx.get())});
+  contexts->push_back(Shared{check, settings.caFile, settings.caPath, SslCtxHandle(ctx.get())});
   return ctx;
 }
 

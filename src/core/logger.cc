@@ -49,9 +49,11 @@ void writeFully(int fd, iovec* iov, int count) {
 
 }  // namespace
 
+// Never destroyed, like the process logger that uses it: threads that are
+// still running while the process exits may log.
 LogClock* systemLogClock() {
-  static SystemLogClock clock;
-  return &clock;
+  static SystemLogClock* clock = new SystemLogClock;
+  return clock;
 }
 
 Logger::Logger(LogClock* clock, int stdoutFd) : _clock(clock), _stdoutFd(stdoutFd) {}

@@ -1,0 +1,128 @@
+// Directory: one logged-in session onto a tree of named objects. The tree is
+// not stored here: names are resolved by providers (DirectorySPI), starting
+// at the session's root provider.
+//
+// A session is reference counted. Its creator holds one reference, which
+// dispose() gives up; the provider it is locked to, resolutions in progress
+// and (later) listeners, readers and script objects hold others. The last
+// release deletes the session, outside every directory lock, so a session
+// whose provider still refers to it is never freed under that provider.
+#ifndef TESSARY_DIR_DIRECTORY_H_
+#define TESSARY_DIR_DIRECTORY_H_
+
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/critical_block.h"
+#include "mesg/translatable.h"
+
+namespace tessary {
+
+class DirectorySPI;
+class Principal;
+
+class Directory : public Translatable {
+ public:
+  enum class Kind { kClient, kServer };
+
+  // A client session for a login that the server accepted: its root
+  // provider is the network provider for `domain` (or, without one, for
+  // host:port), shared with every session of the same key. Takes cert and
+  // key. Null, with *err set, when no provider can be had.
+  static Directory* startClientDirectoryService(const char* domain, const char* host,
+                                                const char* port, X509* cert, EVP_PKEY* key,
+                                                int* err);
+  // The session of a directory server whose root provider is `spi` (not
+  // owned, not in the provider table). Takes cert and key.
+  static Directory* startServerDirectoryService(DirectorySPI* spi, X509* cert, EVP_PKEY* key,
+                                                const char* domainGuid, int* err);
+  static int startProxyDirectoryService();
+  // Once per process; the object translators are registered by the
+  // library's composition root before any session starts.
+  static void init();
+
+  // The end of a session asked for by its owner: gives up the owner's
+  // reference and the root provider's use count. Returns 0.
+  static int dispose(Directory* d);
+  // A provider lets go of a session locked to it (see lockToSPI).
+  static void testDispose(Directory* d);
+
+  // Locks the session to its root provider, which holds a reference until
+  // testDispose. Providers opened during resolution never lock a session:
+  // false for any provider but the root (or, while the session starts, the
+  // provider being made for it).
+  bool lockToSPI(DirectorySPI* spi);
+  DirectorySPI* lockedSPI() const;
+
+  void ref();
+  void unref();
+
+  // The principal the calling thread acts as: its substitute on this
+  // session, else the login principal. Shared, so that a later change
+  // cannot free it under a caller.
+  std::shared_ptr<const Principal> findPrincipal() const;
+  // A copy of p stands for the login principal on the calling thread only.
+  void substituteUser(const Principal* p);
+  void revertUser();
+
+  Kind kind() const { return _kind; }
+  DirectorySPI* rootProvider() const { return _spi; }
+  // "D" + domain, "H" + host:port, or "D" + the server's domain GUID.
+  const std::string& domainKey() const { return _domainKey; }
+  const std::optional<std::string>& domain() const { return _domain; }
+  const std::optional<std::string>& host() const { return _host; }
+  const std::optional<std::string>& port() const { return _port; }
+  X509* certificate() const { return _cert.get(); }
+  EVP_PKEY* privateKey() const { return _key.get(); }
+  bool isDisposed() const { return _disposed.load(); }
+  uint64_t sessionId() const { return _sessionId; }
+
+  // Live sessions, and live client sessions (the client-mode worker runs
+  // while there is one).
+  static int liveSessions();
+  static int clientSessions();
+
+  // Script view: class "Dir"; every member call answers "Not Implemented".
+  int callMemberFn(Parser* parser, Any** out, Translatable* self, const char* name,
+                   Any** args) override;
+  const char* getClassOf(Parser* parser) const override;
+
+ private:
+  struct X509Free {
+    void operator()(X509* c) const { X509_free(c); }
+  };
+  struct KeyFree {
+    void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+  };
+
+  Directory(Kind kind, X509* cert, EVP_PKEY* key);
+  ~Directory() override;
+
+  const Kind _kind;
+  const uint64_t _sessionId;
+  std::atomic<int> _refs{1};
+  std::atomic<bool> _disposed{false};
+  std::shared_ptr<const Principal> _principal;
+  DirectorySPI* _spi = nullptr;       // the root provider, not owned
+  bool _inTable = false;              // _spi has a table entry this session counts in
+  std::string _domainKey;
+  std::optional<std::string> _domain;
+  std::optional<std::string> _host;
+  std::optional<std::string> _port;
+  std::unique_ptr<X509, X509Free> _cert;
+  std::unique_ptr<EVP_PKEY, KeyFree> _key;
+
+  mutable CriticalBlock _lock;        // guards _lockedSpi and _starting
+  DirectorySPI* _lockedSpi = nullptr;
+  bool _starting = true;              // the root provider is being made
+};
+
+}  // namespace tessary
+
+#endif  // TESSARY_DIR_DIRECTORY_H_

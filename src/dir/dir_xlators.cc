@@ -1,0 +1,17 @@
+#include "dir/dir_xlators.h"
+
+#include "dir/asset.h"
+#include "dir/endpoint.h"
+#include "mesg/object_types.h"
+
+namespace tessary {
+
+std::span<const XlatorEntry> dirXlators() {
+  static constexpr XlatorEntry kTable[] = {
+      {OBJ_ASSET_ID, &AssetXlator},
+      {OBJ_ENDPOINT_ID, &EndpointXlator},
+  };
+  return kTable;
+}
+
+}  // namespace tessary

@@ -5,6 +5,7 @@
 #include "bridge/class_cache.h"
 #include "coms/coms_settings.h"
 #include "core/library_init.h"
+#include "dir/dir_xlators.h"
 #include "core/properties.h"
 #include "mesg/message_base.h"
 #include "mesg/message_settings.h"
@@ -33,6 +34,7 @@ void compose() {
   // Translators, layer by layer.
   MessageBase::setPrincipalXlator(&PrincipalXlator);
   registerXlators(valueXlators());
+  registerXlators(dirXlators());
 
   // Hooks: a lower layer calling a higher one at run time. The message
   // layer's defaults release the values that objects hold.

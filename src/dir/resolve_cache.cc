@@ -21,6 +21,16 @@ struct ResolveCache::Entry {
   Chain next;
 };
 
+namespace {
+
+// A missing domain is a domain of its own, apart from the empty one.
+bool sameDomain(const char* a, const char* b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  return std::strcmp(a, b) == 0;
+}
+
+}  // namespace
+
 ResolveCache::ResolveCache() = default;
 
 ResolveCache::~ResolveCache() { clear(); }
@@ -87,11 +97,7 @@ void ResolveCache::notifyError(const DirectoryObject& obj, int code) {
   for (Chain& bucket : _buckets) {
     Chain* link = &bucket;
     while (*link != nullptr) {
-      const char* parentDomain = (*link)->parent.domainId();
-      bool same = parentDomain == nullptr || domainId == nullptr
-                      ? parentDomain == domainId
-                      : std::strcmp(parentDomain, domainId) == 0;
-      if (same) {
+      if (sameDomain((*link)->parent.domainId(), domainId)) {
         unlink(link);
       } else {
         link = &(*link)->next;

@@ -1,6 +1,7 @@
 #include "dir/dir_xlators.h"
 
 #include "dir/asset.h"
+#include "dir/directory_object.h"
 #include "dir/endpoint.h"
 #include "mesg/object_types.h"
 
@@ -8,6 +9,7 @@ namespace tessary {
 
 std::span<const XlatorEntry> dirXlators() {
   static constexpr XlatorEntry kTable[] = {
+      {OBJ_DIRECTORYOBJECT_ID, &DirectoryObjectXlator},
       {OBJ_ASSET_ID, &AssetXlator},
       {OBJ_ENDPOINT_ID, &EndpointXlator},
   };

@@ -17,6 +17,14 @@ std::atomic<uint64_t> g_nextSessionId{1};
 std::atomic<int> g_liveSessions{0};
 std::atomic<int> g_clientSessions{0};
 
+}  // namespace
+
+// Set once a server session starts: masqueraded assets are then reached
+// directly.
+std::atomic<bool> g_serverMode{false};
+
+namespace {
+
 // Each thread's substitute principals, by session id: ids are never reused,
 // so an entry left by an ended session can never stand for another one.
 thread_local std::unordered_map<uint64_t, std::shared_ptr<const Principal>> t_substitutes;
@@ -65,6 +73,7 @@ Directory* Directory::startClientDirectoryService(const char* domain, const char
   init();
   d->_domainKey = domain != nullptr ? std::string("D") + domain
                                     : "H" + d->_host.value_or("") + ":" + d->_port.value_or("");
+  d->_domainObject.setDomainId(d->_domainKey.c_str());
   NetworkProviderFactory factory = networkProviderFactory();
   NetworkProviderSpec spec;
   spec.session = d;
@@ -102,7 +111,9 @@ Directory* Directory::startServerDirectoryService(DirectorySPI* spi, X509* cert,
   if (domainGuid != nullptr) {
     d->_domain = domainGuid;
     d->_domainKey = std::string("D") + domainGuid;
+    d->_domainObject.setDomainId(d->_domainKey.c_str());
   }
+  g_serverMode = true;
   return d;
 }
 

@@ -20,12 +20,16 @@
 #include <string>
 
 #include "core/critical_block.h"
+#include "dir/directory_object.h"
 #include "mesg/translatable.h"
 
 namespace tessary {
 
+class DirName;
+class DirNameEntry;
 class DirectorySPI;
 class Principal;
+class ResolveContext;
 
 class Directory : public Translatable {
  public:
@@ -71,7 +75,35 @@ class Directory : public Translatable {
   void substituteUser(const Principal* p);
   void revertUser();
 
+  // ---- Resolution (directory_resolve.cc). Each returns a directory code.
+  // The domain step: a domain reference opens (or reuses) the provider its
+  // first component names; a rooted or relative name starts at the root.
+  int resolveToDomain(ResolveContext* ctx);
+  // Federation for a domain reference: "domain", "host", "asset",
+  // "endpoint" or "temp".
+  int openProvider(const DirNameEntry* first, ResolveContext* ctx);
+  // The whole name, component by component, by whichever provider is current.
+  int resolveToObject(ResolveContext* ctx);
+  // Every component but the last, which is a search's filter.
+  int resolveForSearch(ResolveContext* ctx);
+  // Makes the network provider of a domain reference reconnect.
+  int resetDomain(ResolveContext* ctx);
+  // An object of domain "D" + name moves the resolution to the provider
+  // registered under that name (DomainRegistry).
+  static void adjustSPI(ResolveContext* ctx, const DirectoryObject* obj);
+
+  // How an asset ("getAsset") or endpoint ("getEndpointData") record that
+  // is not cached is fetched: the execution layer installs it. Sets *out to
+  // the record. Without one, records come from the cache only.
+  using RecordFetcher = int (*)(Directory* d, const char* operation, const DirName& name,
+                                std::unique_ptr<Translatable>* out);
+  static void setRecordFetcher(RecordFetcher fetcher);
+  // The asset cache keeps records per acting principal: its key.
+  static std::string principalCacheKey(const Principal* p);
+
   Kind kind() const { return _kind; }
+  // The session's starting point: its domain key, and no object id.
+  const DirectoryObject& domainObject() const { return _domainObject; }
   DirectorySPI* rootProvider() const { return _spi; }
   // "D" + domain, "H" + host:port, or "D" + the server's domain GUID.
   const std::string& domainKey() const { return _domainKey; }
@@ -112,6 +144,7 @@ class Directory : public Translatable {
   DirectorySPI* _spi = nullptr;       // the root provider, not owned
   bool _inTable = false;              // _spi has a table entry this session counts in
   std::string _domainKey;
+  DirectoryObject _domainObject;
   std::optional<std::string> _domain;
   std::optional<std::string> _host;
   std::optional<std::string> _port;

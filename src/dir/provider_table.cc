@@ -97,6 +97,14 @@ void ProviderTable::release(DirectorySPI* provider) {
   if (it != _entries.end() && it->useCount > 0) --it->useCount;
 }
 
+DirectorySPI* ProviderTable::withShared(const std::string& key,
+                                        const std::function<void(DirectorySPI*)>& fn) {
+  CriticalSection hold(_lock);
+  DirectorySPI* found = findLocked(key, 0);
+  if (found != nullptr) fn(found);
+  return found;
+}
+
 DirectorySPI* ProviderTable::findIf(const Predicate& match) {
   CriticalSection hold(_lock);
   for (Entry& e : _entries)

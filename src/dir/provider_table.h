@@ -55,6 +55,9 @@ class ProviderTable {
   void add(std::unique_ptr<DirectorySPI> provider, const std::string& key, int use);
   // Lowers the use count of the entry of `provider` (none: nothing).
   void release(DirectorySPI* provider);
+  // Runs fn on the newest shareable provider under `key` with the table's
+  // lock held, and returns it (null, without calling fn, when there is none).
+  DirectorySPI* withShared(const std::string& key, const std::function<void(DirectorySPI*)>& fn);
   // The first provider, newest first, that `match` accepts, with the lock
   // held during the walk.
   DirectorySPI* findIf(const Predicate& match);

@@ -1,0 +1,159 @@
+#include "dir/memory_provider.h"
+
+#include <cstdlib>
+#include <mutex>
+
+#include "core/error_codes.h"
+#include "dir/directory_object.h"
+#include "dir/domain_registry.h"
+#include "values/acl.h"
+#include "values/any.h"
+#include "values/attributes.h"
+#include "values/dir_name_entry.h"
+
+namespace tessary {
+namespace {
+
+template <class T>
+T* cloneOf(const T* value) {
+  if (value == nullptr) return nullptr;
+  Translatable* copy = nullptr;
+  if (value->clone(nullptr, &copy) != 0) return nullptr;
+  return static_cast<T*>(copy);
+}
+
+}  // namespace
+
+MemoryProvider::MemoryProvider(std::string domain)
+    : _domain(std::move(domain)), _domainId("D" + _domain) {
+  _nodes.emplace(kRoot, Node{kNoNode, nullptr, nullptr, nullptr, {}});
+  DomainRegistry::registerProvider(_domain, this);
+}
+
+MemoryProvider::~MemoryProvider() { DomainRegistry::unregisterProvider(this); }
+
+MemoryProvider::NodeId MemoryProvider::childNamed(const Node& parent,
+                                                  const DirNameEntry& name) const {
+  for (NodeId child : parent.children) {
+    const Node& c = _nodes.at(child);
+    if (name == *c.entry) return child;
+  }
+  return kNoNode;
+}
+
+MemoryProvider::NodeId MemoryProvider::add(NodeId parent, DirNameEntry* entry, Attributes* attrs,
+                                           Acl* acl) {
+  std::unique_ptr<DirNameEntry> e(entry);
+  std::unique_ptr<Attributes> a(attrs);
+  std::unique_ptr<Acl> l(acl);
+  std::unique_lock hold(_lock);
+  auto found = _nodes.find(parent);
+  if (!e || found == _nodes.end() || childNamed(found->second, *e) != kNoNode) return kNoNode;
+  const NodeId id = _nextId++;
+  found->second.children.push_back(id);
+  _nodes.emplace(id, Node{parent, std::move(e), std::move(a), std::move(l), {}});
+  return id;
+}
+
+void MemoryProvider::removeLocked(NodeId node) {
+  auto found = _nodes.find(node);
+  if (found == _nodes.end()) return;
+  for (NodeId child : std::vector<NodeId>(found->second.children)) removeLocked(child);
+  _nodes.erase(node);
+}
+
+int MemoryProvider::remove(NodeId node) {
+  std::unique_lock hold(_lock);
+  auto found = _nodes.find(node);
+  if (node == kRoot || found == _nodes.end()) return kErrObjectNotFound;
+  auto parent = _nodes.find(found->second.parent);
+  if (parent != _nodes.end()) std::erase(parent->second.children, node);
+  removeLocked(node);
+  return 0;
+}
+
+int MemoryProvider::setAttributes(NodeId node, Attributes* attrs) {
+  std::unique_ptr<Attributes> a(attrs);
+  std::unique_lock hold(_lock);
+  auto found = _nodes.find(node);
+  if (found == _nodes.end()) return kErrObjectNotFound;
+  found->second.attrs = std::move(a);
+  return 0;
+}
+
+std::unique_ptr<DirectoryObject> MemoryProvider::objectFor(NodeId node) const {
+  // The root is the domain itself: no id.
+  if (node == kRoot) return std::make_unique<DirectoryObject>(_domainId.c_str(), nullptr);
+  return std::make_unique<DirectoryObject>(_domainId.c_str(),
+                                           new Any(std::to_string(node).c_str()));
+}
+
+MemoryProvider::NodeId MemoryProvider::nodeOf(const DirectoryObject* obj) const {
+  if (obj == nullptr) return kNoNode;
+  const Any* id = obj->id();
+  if (id == nullptr) return kRoot;  // the domain root, however it was reached
+  const char* text = id->getText();
+  if (text == nullptr || *text == '\0') return kNoNode;
+  char* end = nullptr;
+  const long long node = std::strtoll(text, &end, 10);
+  return *end == '\0' && node > 0 ? node : kNoNode;
+}
+
+const MemoryProvider::Node* MemoryProvider::nodeLocked(const DirectoryObject* obj) const {
+  auto found = _nodes.find(nodeOf(obj));
+  return found == _nodes.end() ? nullptr : &found->second;
+}
+
+size_t MemoryProvider::size() const {
+  std::shared_lock hold(_lock);
+  return _nodes.size();
+}
+
+int MemoryProvider::resolve(const Endpoint*, const Principal*, DirectoryObject* cur,
+                            const DirNameEntry* e, DirectoryObject*& out) {
+  out = nullptr;
+  if (e == nullptr) return kErrObjectNotFound;
+  NodeId child;
+  {
+    std::shared_lock hold(_lock);
+    const Node* parent = nodeLocked(cur);
+    if (parent == nullptr) return kErrObjectNotFound;
+    child = childNamed(*parent, *e);
+  }
+  if (child == kNoNode) return kErrObjectNotFound;
+  out = objectFor(child).release();
+  return 0;
+}
+
+int MemoryProvider::search(const Endpoint*, const Principal*, SearchHelper*, DirectoryObject*,
+                           const DirNameEntry*, const char*, DirectoryEnumeration*) {
+  return kErrNotImplemented;
+}
+
+int MemoryProvider::execute(const Principal*, DirectoryObject*, const char*, Any**,
+                            FutureResult*) {
+  return kErrNotImplemented;
+}
+
+int MemoryProvider::getAttributes(const Principal*, DirectoryObject* obj, Attributes*& out) {
+  out = nullptr;
+  std::shared_lock hold(_lock);
+  const Node* node = nodeLocked(obj);
+  if (node == nullptr) return kErrObjectNotFound;
+  out = node->attrs ? cloneOf(node->attrs.get()) : new Attributes();
+  return out != nullptr ? 0 : kErrSystemFailed;
+}
+
+int MemoryProvider::getAcl(const Principal*, DirectoryObject* obj, Acl*& out) {
+  out = nullptr;
+  std::shared_lock hold(_lock);
+  const Node* node = nodeLocked(obj);
+  if (node == nullptr) return kErrObjectNotFound;
+  if (!node->acl) return kErrObjectNotFound;
+  out = cloneOf(node->acl.get());
+  return out != nullptr ? 0 : kErrSystemFailed;
+}
+
+std::string MemoryProvider::toString() { return "memory SPI " + _domain; }
+
+}  // namespace tessary

@@ -1,0 +1,267 @@
+// Name resolution: rooted and relative names walked by an in-memory
+// provider, domain references opening or reusing providers, hand-over to a
+// registered domain, and asset records fetched and cached.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/error_codes.h"
+#include "dir/asset.h"
+#include "dir/asset_cache.h"
+#include "dir/dir_clock.h"
+#include "dir/directory.h"
+#include "dir/directory_object.h"
+#include "dir/memory_provider.h"
+#include "dir/network_provider.h"
+#include "dir/provider_table.h"
+#include "dir/resolve_context.h"
+#include "dir_test_support.h"
+#include "values/any.h"
+#include "values/attributes.h"
+#include "values/dir_name.h"
+#include "values/dir_name_entry.h"
+
+namespace tessary::testing {
+namespace {
+
+DirNameEntry* entry(const char* text) { return DirNameEntry::createFromString(text, nullptr); }
+
+std::unique_ptr<DirName> nameOf(const char* text) {
+  int err = 0;
+  std::unique_ptr<DirName> name(DirName::createFromString(text, &err));
+  EXPECT_EQ(0, err) << text;
+  return name;
+}
+
+// Stands for the network client: records what it was made for.
+class FakeRemote : public MemoryProvider {
+ public:
+  explicit FakeRemote(const NetworkProviderSpec& made)
+      : MemoryProvider("remote-" + made.key), spec(made) {
+    spec.asset = nullptr;  // the caller's record does not outlive the call
+  }
+  bool isNetworkSPI() override { return true; }
+  bool isIdle() override { return true; }
+  NetworkProviderSpec spec;
+};
+
+std::vector<FakeRemote*> g_made;
+std::unique_ptr<DirectorySPI> makeRemote(const NetworkProviderSpec& spec) {
+  auto p = std::make_unique<FakeRemote>(spec);
+  g_made.push_back(p.get());
+  return p;
+}
+
+// Answers record fetches from a table the test fills.
+std::vector<std::string> g_fetched;
+std::unique_ptr<Asset> g_nextAsset;
+int fetchRecord(Directory*, const char* operation, const DirName& name,
+                std::unique_ptr<Translatable>* out) {
+  const char* id = name.get(0)->getStringAttributeValue("id");
+  g_fetched.push_back(std::string(operation) + " " + (id ? id : "<none>"));
+  if (!g_nextAsset) return kErrNoSuchAsset;
+  out->reset(new Asset(*g_nextAsset));
+  return 0;
+}
+
+std::atomic<int64_t> g_nowMs{1000000};
+int64_t testNow() { return g_nowMs.load(); }
+
+class ResolveTest : public DirTest {
+ protected:
+  void SetUp() override {
+    setNetworkProviderFactory(&makeRemote);
+    Directory::setRecordFetcher(&fetchRecord);
+    DirClock::setForTest(&testNow);
+    AssetCache::shared().clear();
+    g_made.clear();
+    g_fetched.clear();
+    g_nextAsset.reset();
+    hosts = tree.add(MemoryProvider::kRoot, entry("ou:name=hosts"), nullptr, nullptr);
+    auto* attrs = new Attributes();
+    attrs->setAttribute("os", "Linux", 0);
+    web = tree.add(hosts, entry("host:name=web1"), attrs, nullptr);
+    int err = 0;
+    session = Directory::startServerDirectoryService(&tree, nullptr, nullptr, nullptr, &err);
+    ASSERT_NE(session, nullptr);
+  }
+  void TearDown() override {
+    Directory::dispose(session);
+    ProviderTable::shared().sweep(nullptr);
+    ProviderTable::shared().sweep(nullptr);
+    DirClock::setForTest(nullptr);
+    Directory::setRecordFetcher(nullptr);
+    setNetworkProviderFactory(nullptr);
+  }
+
+  // Resolves `text`; the code, and the context for a look at the result.
+  int resolve(const char* text, std::unique_ptr<ResolveContext>* out = nullptr) {
+    return resolve(*nameOf(text), out);
+  }
+  int resolve(const DirName& name, std::unique_ptr<ResolveContext>* out = nullptr) {
+    auto ctx = std::make_unique<ResolveContext>(session, name, session->findPrincipal());
+    const int err = session->resolveToObject(ctx.get());
+    if (out != nullptr) *out = std::move(ctx);
+    return err;
+  }
+
+  MemoryProvider tree{"acme"};
+  MemoryProvider::NodeId hosts = 0, web = 0;
+  Directory* session = nullptr;
+};
+
+TEST_F(ResolveTest, RootedAndRelativeNamesWalkTheTree) {
+  for (const char* text : {"/ou:name=hosts/host:name=web1", "ou:name=hosts/host:name=web1"}) {
+    std::unique_ptr<ResolveContext> ctx;
+    ASSERT_EQ(0, resolve(text, &ctx)) << text;
+    EXPECT_EQ(2, ctx->count());
+    EXPECT_EQ(&tree, ctx->spi());
+    EXPECT_EQ(web, tree.nodeOf(ctx->current()));
+    Attributes* attrs = nullptr;
+    ASSERT_EQ(0, ctx->spi()->getAttributes(ctx->principal(), ctx->current(), attrs));
+    EXPECT_STREQ("Linux", attrs->getAttribute("os")->getText());
+    delete attrs;
+  }
+}
+
+TEST_F(ResolveTest, FailuresGiveTheirCodes) {
+  struct Case {
+    const char* name;
+    int code;
+  };
+  const Case cases[] = {
+      {"/ou:name=hosts/host:name=none", kErrObjectNotFound},
+      {"/ou:name=nothere", kErrObjectNotFound},
+      {"//unknown:name=x/a:b=c", kErrMissingDomainName},
+      {"//domain:other=x", kErrMissingDomainName},
+      {"//host:name=x", kErrMissingHostName},
+      {"//temp:hostname=x", kErrMissingHostName},
+      {"//asset:id=nosuch", kErrNoSuchAsset},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.code, resolve(c.name)) << c.name;
+}
+
+TEST_F(ResolveTest, AnUnknownProviderClassIsAnIllegalRoot) {
+  ResolveContext ctx(session, *nameOf("/x:y=z"), session->findPrincipal());
+  std::unique_ptr<DirNameEntry> first(entry("printer:id=p1"));
+  EXPECT_EQ(kErrIllegalRootClassname, session->openProvider(first.get(), &ctx));
+}
+
+TEST_F(ResolveTest, ADomainReferenceOpensItsProviderOnceAndTempNeverShares) {
+  std::unique_ptr<ResolveContext> first, second;
+  ASSERT_EQ(0, resolve("//domain:name=north", &first));
+  ASSERT_EQ(1u, g_made.size());
+  EXPECT_EQ("tes-north", g_made[0]->spec.host);
+  EXPECT_EQ("14000", g_made[0]->spec.port);
+  EXPECT_EQ("Dnorth", g_made[0]->spec.key);
+  EXPECT_STREQ("Dnorth", first->current()->domainId());
+  ASSERT_EQ(0, resolve("//domain:name=north", &second));
+  EXPECT_EQ(1u, g_made.size()) << "the provider is reused";
+  EXPECT_EQ(first->spi(), second->spi());
+
+  ASSERT_EQ(0, resolve("//temp:hostname=box,port=2000"));
+  ASSERT_EQ(0, resolve("//temp:hostname=box,port=2000"));
+  ASSERT_EQ(3u, g_made.size()) << "temporary providers are never shared";
+  EXPECT_EQ("2000", g_made[2]->spec.port);
+  EXPECT_TRUE(g_made[2]->isTemporary());
+}
+
+TEST_F(ResolveTest, AProviderThatFindsNothingWithoutAnErrorIsObjectNotFound) {
+  class Empty : public MemoryProvider {
+   public:
+    Empty() : MemoryProvider("empty") {}
+    int resolve(const Endpoint*, const Principal*, DirectoryObject*, const DirNameEntry*,
+                DirectoryObject*& out) override {
+      out = nullptr;
+      return 0;
+    }
+  } empty;
+  int err = 0;
+  Directory* d = Directory::startServerDirectoryService(&empty, nullptr, nullptr, nullptr, &err);
+  ResolveContext ctx(d, *nameOf("/a:b=c"), d->findPrincipal());
+  EXPECT_EQ(kErrObjectNotFound, d->resolveToObject(&ctx));
+  Directory::dispose(d);
+}
+
+TEST_F(ResolveTest, AnObjectOfARegisteredDomainMovesTheWalkThere) {
+  MemoryProvider other("other");
+  other.add(MemoryProvider::kRoot, entry("printer:name=p1"), nullptr, nullptr);
+  // A link in acme whose handle belongs to the other domain's root.
+  class Linking : public MemoryProvider {
+   public:
+    Linking() : MemoryProvider("linking") {}
+    int resolve(const Endpoint*, const Principal*, DirectoryObject*, const DirNameEntry*,
+                DirectoryObject*& out) override {
+      out = new DirectoryObject("Dother", nullptr);
+      return 0;
+    }
+  } linking;
+  int err = 0;
+  Directory* d = Directory::startServerDirectoryService(&linking, nullptr, nullptr, nullptr, &err);
+  ResolveContext ctx(d, *nameOf("/link:to=other/printer:name=p1"), d->findPrincipal());
+  ASSERT_EQ(0, d->resolveToObject(&ctx));
+  EXPECT_EQ(&other, ctx.spi());
+  Directory::dispose(d);
+}
+
+// //asset:id=<id>, built as a value: the id may hold any character.
+DirName assetName(const char* id) {
+  DirName name;
+  name.setDomainReference(true);
+  name.append(new DirNameEntry("asset", "id", id));
+  return name;
+}
+
+TEST_F(ResolveTest, AssetRecordsAreFetchedCachedAndExpire) {
+  g_nextAsset = std::make_unique<Asset>();
+  g_nextAsset->setText(Asset::kId, "a\"1");
+  g_nextAsset->setText(Asset::kName, "box");
+  g_nextAsset->setText(Asset::kHostname, "box.example");
+  g_nextAsset->setPort(3000);
+  // An id holding a quote stays one attribute value.
+  ASSERT_EQ(0, resolve(assetName("a\"1")));
+  ASSERT_EQ(1u, g_fetched.size());
+  EXPECT_EQ("getAsset a\"1", g_fetched[0]);
+  ASSERT_EQ(1u, g_made.size());
+  EXPECT_EQ("box.example", g_made[0]->spec.host);
+  EXPECT_EQ("3000", g_made[0]->spec.port);
+  EXPECT_EQ("Ha\"1", g_made[0]->spec.key);
+
+  // The provider is shared now; a swept one is opened again from the cache.
+  ASSERT_EQ(0, resolve(assetName("a\"1")));
+  EXPECT_EQ(1u, g_fetched.size());
+  ProviderTable::shared().sweep(nullptr);
+  ProviderTable::shared().sweep(nullptr);
+  g_nowMs += 29000;
+  ASSERT_EQ(0, resolve(assetName("a\"1")));
+  EXPECT_EQ(1u, g_fetched.size()) << "a fresh record comes from the cache";
+  ProviderTable::shared().sweep(nullptr);
+  ProviderTable::shared().sweep(nullptr);
+  g_nowMs += 2000;  // 31 s after it was cached
+  g_nextAsset.reset();
+  EXPECT_EQ(kErrNoSuchAsset, resolve(assetName("a\"1")));
+  EXPECT_EQ(2u, g_fetched.size()) << "a stale record is fetched again";
+}
+
+TEST_F(ResolveTest, TheDirectoryServersOwnAssetIsReachedWhereTheSessionReachedIt) {
+  int err = 0;
+  Directory* client =
+      Directory::startClientDirectoryService("acme", "dir.example", "14001", nullptr, nullptr, &err);
+  ASSERT_NE(client, nullptr);
+  g_nextAsset = std::make_unique<Asset>();
+  g_nextAsset->setText(Asset::kId, "VeskServer");
+  g_nextAsset->setText(Asset::kHostname, "internal-name");
+  g_nextAsset->setPort(1);
+  ResolveContext ctx(client, *nameOf("//host:id=VeskServer"), client->findPrincipal());
+  ASSERT_EQ(0, client->resolveToObject(&ctx));
+  FakeRemote* made = g_made.back();
+  EXPECT_EQ("dir.example", made->spec.host);
+  EXPECT_EQ("14001", made->spec.port);
+  Directory::dispose(client);
+}
+
+}  // namespace
+}  // namespace tessary::testing

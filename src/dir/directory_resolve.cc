@@ -96,8 +96,8 @@ std::string Directory::principalCacheKey(const Principal* p) {
 void Directory::adjustSPI(ResolveContext* ctx, const DirectoryObject* obj) {
   const char* domain = obj != nullptr ? obj->domainId() : nullptr;
   if (domain == nullptr || domain[0] != 'D') return;
-  DirectorySPI* spi = DomainRegistry::find(domain + 1);
-  if (spi != nullptr && !spi->getMarkedForDeletion()) ctx->setSPI(spi);
+  DirectorySPI* spi = DomainRegistry::find(std::string_view(domain + 1));
+  if (spi != nullptr && spi != ctx->spi() && !spi->getMarkedForDeletion()) ctx->setSPI(spi);
 }
 
 int Directory::resolveToDomain(ResolveContext* ctx) {

@@ -1,14 +1,23 @@
 #include "dir/domain_registry.h"
 
 #include <mutex>
+#include <shared_mutex>
+#include <string_view>
 #include <unordered_map>
 
 namespace tessary {
 namespace {
 
+// Looked up by string_view without making a string: resolution asks once
+// per component.
+struct ViewHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
+
 struct Registry {
-  std::mutex lock;
-  std::unordered_map<std::string, DirectorySPI*> byDomain;
+  std::shared_mutex lock;
+  std::unordered_map<std::string, DirectorySPI*, ViewHash, std::equal_to<>> byDomain;
 };
 
 // Never destroyed: providers may unregister while the process exits.
@@ -21,19 +30,19 @@ Registry& registry() {
 
 void DomainRegistry::registerProvider(const std::string& domain, DirectorySPI* spi) {
   Registry& r = registry();
-  std::lock_guard<std::mutex> hold(r.lock);
+  std::unique_lock hold(r.lock);
   r.byDomain[domain] = spi;
 }
 
 void DomainRegistry::unregisterProvider(DirectorySPI* spi) {
   Registry& r = registry();
-  std::lock_guard<std::mutex> hold(r.lock);
+  std::unique_lock hold(r.lock);
   std::erase_if(r.byDomain, [spi](const auto& entry) { return entry.second == spi; });
 }
 
-DirectorySPI* DomainRegistry::find(const std::string& domain) {
+DirectorySPI* DomainRegistry::find(std::string_view domain) {
   Registry& r = registry();
-  std::lock_guard<std::mutex> hold(r.lock);
+  std::shared_lock hold(r.lock);
   auto found = r.byDomain.find(domain);
   return found == r.byDomain.end() ? nullptr : found->second;
 }

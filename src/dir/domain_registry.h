@@ -5,6 +5,7 @@
 #define TESSARY_DIR_DOMAIN_REGISTRY_H_
 
 #include <string>
+#include <string_view>
 
 namespace tessary {
 
@@ -16,7 +17,7 @@ class DomainRegistry {
   static void registerProvider(const std::string& domain, DirectorySPI* spi);
   // Removes every name of the provider.
   static void unregisterProvider(DirectorySPI* spi);
-  static DirectorySPI* find(const std::string& domain);
+  static DirectorySPI* find(std::string_view domain);
 };
 
 }  // namespace tessary

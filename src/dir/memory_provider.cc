@@ -9,6 +9,7 @@
 #include "values/acl.h"
 #include "values/any.h"
 #include "values/attributes.h"
+#include "values/value_types.h"
 #include "values/dir_name_entry.h"
 
 namespace tessary {
@@ -85,18 +86,16 @@ std::unique_ptr<DirectoryObject> MemoryProvider::objectFor(NodeId node) const {
   // The root is the domain itself: no id.
   if (node == kRoot) return std::make_unique<DirectoryObject>(_domainId.c_str(), nullptr);
   return std::make_unique<DirectoryObject>(_domainId.c_str(),
-                                           new Any(std::to_string(node).c_str()));
+                                           new Any(static_cast<long long>(node)));
 }
 
 MemoryProvider::NodeId MemoryProvider::nodeOf(const DirectoryObject* obj) const {
   if (obj == nullptr) return kNoNode;
   const Any* id = obj->id();
   if (id == nullptr) return kRoot;  // the domain root, however it was reached
-  const char* text = id->getText();
-  if (text == nullptr || *text == '\0') return kNoNode;
-  char* end = nullptr;
-  const long long node = std::strtoll(text, &end, 10);
-  return *end == '\0' && node > 0 ? node : kNoNode;
+  if (id->getType() != kAnyInt64) return kNoNode;
+  const long long node = id->getInt64();
+  return node > 0 ? node : kNoNode;
 }
 
 const MemoryProvider::Node* MemoryProvider::nodeLocked(const DirectoryObject* obj) const {

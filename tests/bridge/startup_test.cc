@@ -6,6 +6,7 @@
 #include <map>
 
 #include "bridge/library_entry.h"
+#include "dir/dir_xlators.h"
 #include "mesg/message_base.h"
 #include "mesg/object_types.h"
 #include "principal/principal_xlator.h"
@@ -18,8 +19,9 @@ namespace {
 std::map<int, XlatorFn> servedByTheLayers() {
   std::map<int, XlatorFn> served;
   for (int code : {OBJ_PRINCIPAL_ID, OBJ_PRINCIPAL_ALT_ID}) served[code] = &PrincipalXlator;
-  for (const XlatorEntry& e : valueXlators()) {
-    EXPECT_TRUE(served.emplace(e.type, e.fn).second) << e.type << " is served twice";
+  for (auto table : {valueXlators(), dirXlators()}) {
+    for (const XlatorEntry& e : table)
+      EXPECT_TRUE(served.emplace(e.type, e.fn).second) << e.type << " is served twice";
   }
   return served;
 }

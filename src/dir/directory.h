@@ -25,8 +25,10 @@
 
 namespace tessary {
 
+class AlertListener;
 class DirName;
 class DirNameEntry;
+class ManagedConnectionListener;
 class DirectorySPI;
 class Principal;
 class ResolveContext;
@@ -100,6 +102,29 @@ class Directory : public Translatable {
   static void setRecordFetcher(RecordFetcher fetcher);
   // The asset cache keeps records per acting principal: its key.
   static std::string principalCacheKey(const Principal* p);
+
+  // ---- The provider table, as the network client and monitors use it.
+  // The network provider of asset `assetId` that has a managed-connection
+  // listener and is not marked for deletion, or null.
+  static DirectorySPI* findManagedSPI(const char* assetId);
+  // The idle sweep, then a retry of the listeners not connected.
+  static void testIdleProviders();
+  // Hooks of the listener registry (installed when it exists): whether a
+  // listener is bound to a provider (asked during the sweep, under the
+  // table's lock), and the retry of unconnected listeners (after it).
+  using ListenerBinding = bool (*)(DirectorySPI* spi);
+  using ListenerRetry = void (*)();
+  static void setListenerHooks(ListenerBinding bound, ListenerRetry retry);
+
+  // Monitors on the provider a name's domain part reaches: for a network
+  // provider, its managed-connection listener, or its alert listeners;
+  // alerts of any other provider go to the local alert hook when a host
+  // installed one. Each returns a directory code.
+  int startAssetMonitor(const DirName& name, ManagedConnectionListener* listener);
+  int stopAssetMonitor(const DirName& name);
+  int addAlertListener(const DirName& name, AlertListener* listener);
+  using LocalAlertHook = void (*)(AlertListener* listener);
+  static void setLocalAlertHook(LocalAlertHook hook);
 
   Kind kind() const { return _kind; }
   // The session's starting point: its domain key, and no object id.

@@ -83,6 +83,72 @@ std::unique_ptr<DirectoryObject> domainRoot(const std::string& key) {
 
 void Directory::setRecordFetcher(RecordFetcher fetcher) { g_fetcher.store(fetcher); }
 
+namespace {
+
+std::atomic<Directory::ListenerBinding> g_listenerBound{nullptr};
+std::atomic<Directory::ListenerRetry> g_listenerRetry{nullptr};
+std::atomic<Directory::LocalAlertHook> g_localAlerts{nullptr};
+
+}  // namespace
+
+void Directory::setListenerHooks(ListenerBinding bound, ListenerRetry retry) {
+  g_listenerBound.store(bound);
+  g_listenerRetry.store(retry);
+}
+
+void Directory::setLocalAlertHook(LocalAlertHook hook) { g_localAlerts.store(hook); }
+
+DirectorySPI* Directory::findManagedSPI(const char* assetId) {
+  if (assetId == nullptr) return nullptr;
+  return ProviderTable::shared().findIf([assetId](DirectorySPI* p) {
+    NetworkProvider* network = p->network();
+    return network != nullptr && !p->getMarkedForDeletion() && network->hasManagedListener() &&
+           network->assetId() == assetId;
+  });
+}
+
+void Directory::testIdleProviders() {
+  ListenerBinding bound = g_listenerBound.load();
+  ProviderTable::shared().sweep([bound](DirectorySPI* p) { return bound != nullptr && bound(p); });
+  if (ListenerRetry retry = g_listenerRetry.load()) retry();
+}
+
+namespace {
+
+// Resolves the domain part of `name` and hands the network provider reached
+// (null for any other) to `use`, while the resolution holds it.
+template <class Use>
+int onDomainProvider(Directory* d, const DirName& name, Use use) {
+  ResolveContext ctx(d, name, d->findPrincipal());
+  if (int err = d->resolveToDomain(&ctx)) return err;
+  use(ctx.spi(), ctx.spi() != nullptr ? ctx.spi()->network() : nullptr, ctx);
+  return 0;
+}
+
+}  // namespace
+
+int Directory::startAssetMonitor(const DirName& name, ManagedConnectionListener* listener) {
+  return onDomainProvider(this, name, [&](DirectorySPI*, NetworkProvider* network, auto&) {
+    if (network != nullptr) network->setManagedListener(listener);
+  });
+}
+
+int Directory::stopAssetMonitor(const DirName& name) {
+  return onDomainProvider(this, name, [&](DirectorySPI*, NetworkProvider* network, auto&) {
+    if (network != nullptr) network->setManagedListener(nullptr);
+  });
+}
+
+int Directory::addAlertListener(const DirName& name, AlertListener* listener) {
+  return onDomainProvider(this, name, [&](DirectorySPI*, NetworkProvider* network, auto& ctx) {
+    if (network != nullptr) {
+      network->addAlertListener(listener, ctx.principal());
+    } else if (LocalAlertHook hook = g_localAlerts.load()) {
+      hook(listener);
+    }
+  });
+}
+
 std::string Directory::principalCacheKey(const Principal* p) {
   if (p == nullptr) return "";
   const char* encoded = p->getEncodedString();

@@ -36,16 +36,35 @@ std::unique_ptr<DirName> nameOf(const char* text) {
   return name;
 }
 
-// Stands for the network client: records what it was made for.
-class FakeRemote : public MemoryProvider {
+// Stands for the network client: records what it was made for and what
+// monitors ask of it.
+class FakeRemote : public MemoryProvider, public NetworkProvider {
  public:
   explicit FakeRemote(const NetworkProviderSpec& made)
       : MemoryProvider("remote-" + made.key), spec(made) {
+    if (made.asset != nullptr && made.asset->id()) asset = *made.asset->id();
     spec.asset = nullptr;  // the caller's record does not outlive the call
   }
   bool isNetworkSPI() override { return true; }
   bool isIdle() override { return true; }
+  NetworkProvider* network() override { return this; }
+
+  std::string assetId() const override { return asset; }
+  bool hasManagedListener() const override { return managed != nullptr; }
+  void setManagedListener(ManagedConnectionListener* l) override { managed = l; }
+  void addAlertListener(AlertListener* l, const Principal*) override { alerts.push_back(l); }
+  int asyncResolve(DelayedEvent*, const Endpoint*, const Principal*, DirectoryObject*,
+                   const DirNameEntry*) override {
+    return kErrNotImplemented;
+  }
+  void forceReset1() override { ++resets; }
+  void forceReset2() override { ++resets; }
+
   NetworkProviderSpec spec;
+  std::string asset;
+  ManagedConnectionListener* managed = nullptr;
+  std::vector<AlertListener*> alerts;
+  int resets = 0;
 };
 
 std::vector<FakeRemote*> g_made;
@@ -261,6 +280,46 @@ TEST_F(ResolveTest, TheDirectoryServersOwnAssetIsReachedWhereTheSessionReachedIt
   EXPECT_EQ("dir.example", made->spec.host);
   EXPECT_EQ("14001", made->spec.port);
   Directory::dispose(client);
+}
+
+TEST_F(ResolveTest, MonitorsAndResetsReachTheNetworkProviderOfADomain) {
+  auto* listener = reinterpret_cast<ManagedConnectionListener*>(0x10);
+  auto* alerts = reinterpret_cast<AlertListener*>(0x20);
+  g_nextAsset = std::make_unique<Asset>();
+  g_nextAsset->setText(Asset::kId, "agent7");
+  g_nextAsset->setText(Asset::kHostname, "agent7.example");
+  std::unique_ptr<ResolveContext> held;  // keeps the provider from the sweep
+  ASSERT_EQ(0, resolve("//host:id=agent7", &held));
+  FakeRemote* remote = g_made.back();
+  EXPECT_EQ("agent7", remote->asset);
+
+  EXPECT_EQ(nullptr, Directory::findManagedSPI("agent7")) << "no managed listener yet";
+  ASSERT_EQ(0, session->startAssetMonitor(*nameOf("//host:id=agent7"), listener));
+  EXPECT_EQ(remote, Directory::findManagedSPI("agent7"));
+  EXPECT_EQ(nullptr, Directory::findManagedSPI("agent8"));
+  ASSERT_EQ(0, session->addAlertListener(*nameOf("//host:id=agent7"), alerts));
+  EXPECT_EQ(std::vector<AlertListener*>{alerts}, remote->alerts);
+  ASSERT_EQ(0, session->stopAssetMonitor(*nameOf("//host:id=agent7")));
+  EXPECT_EQ(nullptr, Directory::findManagedSPI("agent7"));
+
+  ResolveContext reset(session, *nameOf("//host:id=agent7"), session->findPrincipal());
+  ASSERT_EQ(0, session->resetDomain(&reset));
+  EXPECT_EQ(2, remote->resets);
+  ResolveContext temp(session, *nameOf("//temp:hostname=x,port=1"), session->findPrincipal());
+  EXPECT_EQ(kErrIllegalRootClassname, session->resetDomain(&temp));
+}
+
+std::vector<AlertListener*> g_localAlerts;
+void localAlert(AlertListener* l) { g_localAlerts.push_back(l); }
+
+TEST_F(ResolveTest, AlertsOfALocalProviderGoToTheHostsHook) {
+  auto* alerts = reinterpret_cast<AlertListener*>(0x30);
+  EXPECT_EQ(0, session->addAlertListener(*nameOf("/ou:name=hosts"), alerts));
+  EXPECT_TRUE(g_localAlerts.empty()) << "no hook installed: nothing";
+  Directory::setLocalAlertHook(&localAlert);
+  EXPECT_EQ(0, session->addAlertListener(*nameOf("/ou:name=hosts"), alerts));
+  Directory::setLocalAlertHook(nullptr);
+  EXPECT_EQ(std::vector<AlertListener*>{alerts}, g_localAlerts);
 }
 
 }  // namespace

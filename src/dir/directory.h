@@ -25,7 +25,9 @@
 
 namespace tessary {
 
+class Acl;
 class AlertListener;
+class Attributes;
 class DirName;
 class DirNameEntry;
 class ManagedConnectionListener;
@@ -102,6 +104,11 @@ class Directory : public Translatable {
   static void setRecordFetcher(RecordFetcher fetcher);
   // The asset cache keeps records per acting principal: its key.
   static std::string principalCacheKey(const Principal* p);
+
+  // ---- Reading objects, acting as findPrincipal(). The result belongs to
+  // the caller; null with *err set on failure (provider codes unchanged).
+  Attributes* getAttributes(const DirName& name, int* err);
+  Acl* getAcl(const DirName& name, int* err);
 
   // ---- The provider table, as the network client and monitors use it.
   // The network provider of asset `assetId` that has a managed-connection

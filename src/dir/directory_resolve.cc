@@ -18,7 +18,9 @@
 #include "dir/provider_table.h"
 #include "dir/resolve_context.h"
 #include "principal/principal.h"
+#include "values/acl.h"
 #include "values/any.h"
+#include "values/attributes.h"
 #include "values/dir_name.h"
 #include "values/dir_name_entry.h"
 
@@ -126,6 +128,28 @@ int onDomainProvider(Directory* d, const DirName& name, Use use) {
 }
 
 }  // namespace
+
+Attributes* Directory::getAttributes(const DirName& name, int* err) {
+  ResolveContext ctx(this, name, findPrincipal());
+  Attributes* out = nullptr;
+  int code = resolveToObject(&ctx);
+  if (code == 0) code = ctx.spi()->getAttributes(ctx.principal(), ctx.current(), out);
+  if (err != nullptr) *err = code;
+  if (code == 0) return out;
+  delete out;
+  return nullptr;
+}
+
+Acl* Directory::getAcl(const DirName& name, int* err) {
+  ResolveContext ctx(this, name, findPrincipal());
+  Acl* out = nullptr;
+  int code = resolveToObject(&ctx);
+  if (code == 0) code = ctx.spi()->getAcl(ctx.principal(), ctx.current(), out);
+  if (err != nullptr) *err = code;
+  if (code == 0) return out;
+  delete out;
+  return nullptr;
+}
 
 int Directory::startAssetMonitor(const DirName& name, ManagedConnectionListener* listener) {
   return onDomainProvider(this, name, [&](DirectorySPI*, NetworkProvider* network, auto&) {

@@ -146,6 +146,17 @@ TEST_F(ResolveTest, RootedAndRelativeNamesWalkTheTree) {
   }
 }
 
+TEST_F(ResolveTest, TheSessionReadsAttributesAndAclsByName) {
+  int err = -1;
+  std::unique_ptr<Attributes> attrs(session->getAttributes(*nameOf("/ou:name=hosts/host:name=web1"), &err));
+  ASSERT_EQ(0, err);
+  EXPECT_STREQ("Linux", attrs->getAttribute("os")->getText());
+  EXPECT_EQ(nullptr, session->getAttributes(*nameOf("/ou:name=none"), &err));
+  EXPECT_EQ(kErrObjectNotFound, err);
+  EXPECT_EQ(nullptr, session->getAcl(*nameOf("/ou:name=hosts"), &err));
+  EXPECT_EQ(kErrObjectNotFound, err) << "a node without an ACL";
+}
+
 TEST_F(ResolveTest, FailuresGiveTheirCodes) {
   struct Case {
     const char* name;

@@ -19,7 +19,7 @@ for sym in $exported; do
     _init|_fini) ;;
     _ZN7tessary*|_ZNK7tessary*)
       case "$(c++filt "$sym")" in
-        tessary::s_*|tessary::Properties::*|tessary::Principal::*|tessary::Acl::*) ;;
+        tessary::s_*|tessary::Properties::*|tessary::Principal::*|tessary::Acl::*|tessary::HostDirectory::*) ;;
         *) echo "unexpected export: $(c++filt "$sym")"; fail=1 ;;
       esac ;;
     *)

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/properties.h"
+#include "dir/host_directory.h"
 #include "principal/principal.h"
 #include "values/acl.h"
 
@@ -63,6 +64,27 @@ JNIEXPORT jboolean JNICALL Java_com_vesk_tessary_demo_DemoHost_checkAcl(JNIEnv* 
   tessary::Acl list(text.c_str());
   return tessary::Acl::hasPermission(principal.get(), &list, perm.c_str(), nullptr) ? JNI_TRUE
                                                                                   : JNI_FALSE;
+}
+
+// A tree the host keeps in its own process, served by the library, and the
+// names resolved through it.
+JNIEXPORT jstring JNICALL Java_com_vesk_tessary_demo_DemoHost_directoryTour(JNIEnv* env, jclass) {
+  tessary::HostDirectory dir("lab");
+  dir.add("", "ou:name=hosts", {});
+  dir.add("/ou:name=hosts", "host:name=web1", {{"os", "Linux"}, {"cpus", "4"}});
+  dir.add("/ou:name=hosts", "host:name=db1", {{"os", "FreeBSD"}, {"cpus", "16"}});
+  dir.add("/ou:name=hosts/host:name=db1", "service:name=pg,port=5432", {{"state", "running"}});
+  std::string out;
+  for (const char* name : {"/ou:name=hosts/host:name=web1", "ou:name=hosts/host:name=db1",
+                           "/ou:name=hosts/host:name=db1/service:name=pg",
+                           "/ou:name=hosts/host:name=mail1"}) {
+    int err = 0;
+    std::string attrs = dir.attributesOf(name, &err);
+    out += std::string(name) + " -> ";
+    out += err == 0 ? attrs : "error " + std::to_string(err);
+    out += "\n";
+  }
+  return env->NewStringUTF(out.c_str());
 }
 
 }  // extern "C"

@@ -70,6 +70,9 @@ public final class Demo {
     showAcl();
 
     System.out.println();
+    showDirectory();
+
+    System.out.println();
     showScripts();
   }
 
@@ -164,6 +167,12 @@ public final class Demo {
       }
       System.out.println(row);
     }
+  }
+
+  /** A directory tree the host serves in this process, and names resolved through it. */
+  private static void showDirectory() {
+    System.out.println("--- a directory tree served in the process ---");
+    System.out.print(DemoHost.directoryTour());
   }
 
   /** Directory names parsed by the library, read back in Java, and a malformed one. */

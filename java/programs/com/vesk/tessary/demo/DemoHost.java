@@ -25,5 +25,11 @@ final class DemoHost {
    */
   static native boolean checkAcl(String identity, String domain, String acl, String permission);
 
+  /**
+   * Builds a small directory tree in the host, served by the library, and
+   * returns each name resolved through it with its attributes, one per line.
+   */
+  static native String directoryTour();
+
   private DemoHost() {}
 }

@@ -129,26 +129,36 @@ int onDomainProvider(Directory* d, const DirName& name, Use use) {
 
 }  // namespace
 
-Attributes* Directory::getAttributes(const DirName& name, int* err) {
-  ResolveContext ctx(this, name, findPrincipal());
-  Attributes* out = nullptr;
-  int code = resolveToObject(&ctx);
-  if (code == 0) code = ctx.spi()->getAttributes(ctx.principal(), ctx.current(), out);
+namespace {
+
+// Resolves the name and reads the object with `read` (a provider's
+// getAttributes or getAcl); the result belongs to the caller.
+template <class T, class Read>
+T* readByName(Directory* d, const DirName& name, int* err, Read read) {
+  ResolveContext ctx(d, name, d->findPrincipal());
+  T* out = nullptr;
+  int code = d->resolveToObject(&ctx);
+  if (code == 0) code = read(ctx.spi(), ctx.principal(), ctx.current(), out);
   if (err != nullptr) *err = code;
   if (code == 0) return out;
   delete out;
   return nullptr;
 }
 
+}  // namespace
+
+Attributes* Directory::getAttributes(const DirName& name, int* err) {
+  return readByName<Attributes>(this, name, err, [](DirectorySPI* spi, const Principal* p,
+                                                   DirectoryObject* obj, Attributes*& out) {
+    return spi->getAttributes(p, obj, out);
+  });
+}
+
 Acl* Directory::getAcl(const DirName& name, int* err) {
-  ResolveContext ctx(this, name, findPrincipal());
-  Acl* out = nullptr;
-  int code = resolveToObject(&ctx);
-  if (code == 0) code = ctx.spi()->getAcl(ctx.principal(), ctx.current(), out);
-  if (err != nullptr) *err = code;
-  if (code == 0) return out;
-  delete out;
-  return nullptr;
+  return readByName<Acl>(this, name, err, [](DirectorySPI* spi, const Principal* p,
+                                             DirectoryObject* obj, Acl*& out) {
+    return spi->getAcl(p, obj, out);
+  });
 }
 
 int Directory::startAssetMonitor(const DirName& name, ManagedConnectionListener* listener) {
@@ -300,12 +310,13 @@ int Directory::openProvider(const DirNameEntry* first, ResolveContext* ctx) {
   return 0;
 }
 
-int Directory::resolveToObject(ResolveContext* ctx) {
-  if (ctx->count() == 0) {
-    if (int err = resolveToDomain(ctx)) return err;
-  }
+namespace {
+
+// Resolves components until `left` remain, each by whichever provider is
+// current.
+int walk(ResolveContext* ctx, int left) {
   const DirName& name = ctx->name();
-  while (ctx->count() < name.count()) {
+  while (ctx->count() + left < name.count()) {
     DirectorySPI* spi = ctx->spi();
     if (spi == nullptr) return kErrNoServiceProvider;
     DirectoryObject* out = nullptr;
@@ -315,31 +326,27 @@ int Directory::resolveToObject(ResolveContext* ctx) {
     if (err != 0) return err;
     if (!resolved) return kErrObjectNotFound;
     ctx->setCurrent(std::move(resolved));
-    adjustSPI(ctx, ctx->current());
+    Directory::adjustSPI(ctx, ctx->current());
     ctx->advance();
   }
   return 0;
 }
 
+}  // namespace
+
+int Directory::resolveToObject(ResolveContext* ctx) {
+  if (ctx->count() == 0) {
+    if (int err = resolveToDomain(ctx)) return err;
+  }
+  return walk(ctx, 0);
+}
+
+// The last component is the search's filter.
 int Directory::resolveForSearch(ResolveContext* ctx) {
   if (ctx->count() == 0) {
     if (int err = resolveToDomain(ctx)) return err;
   }
-  const DirName& name = ctx->name();
-  while (ctx->count() + 1 < name.count()) {
-    DirectorySPI* spi = ctx->spi();
-    if (spi == nullptr) return kErrNoServiceProvider;
-    DirectoryObject* out = nullptr;
-    const int err = spi->resolve(ctx->endpoint(), ctx->principal(), ctx->current(),
-                                 name.get(ctx->count()), out);
-    std::unique_ptr<DirectoryObject> resolved(out);
-    if (err != 0) return err;
-    if (!resolved) return kErrObjectNotFound;
-    ctx->setCurrent(std::move(resolved));
-    adjustSPI(ctx, ctx->current());
-    ctx->advance();
-  }
-  return 0;
+  return walk(ctx, 1);
 }
 
 int Directory::resetDomain(ResolveContext* ctx) {

@@ -11,6 +11,7 @@
 
 #include "core/error_codes.h"
 #include "dir/directory_spi.h"
+#include "null_provider.h"
 #include "dir/network_provider.h"
 #include "dir/provider_table.h"
 #include "principal/principal.h"
@@ -20,7 +21,7 @@ namespace {
 
 // A network provider as the client would be: it locks the session it was
 // made for when asked to, and lets go of it when deleted.
-class FakeNetworkProvider : public DirectorySPI {
+class FakeNetworkProvider : public testing::NullProvider {
  public:
   static std::atomic<int> live;
   static std::atomic<bool> lockSessions;
@@ -32,26 +33,6 @@ class FakeNetworkProvider : public DirectorySPI {
   ~FakeNetworkProvider() override {
     if (_locked != nullptr) Directory::testDispose(_locked);
     --live;
-  }
-  int resolve(const Endpoint*, const Principal*, DirectoryObject*, const DirNameEntry*,
-              DirectoryObject*& out) override {
-    out = nullptr;
-    return kErrObjectNotFound;
-  }
-  int search(const Endpoint*, const Principal*, SearchHelper*, DirectoryObject*,
-             const DirNameEntry*, const char*, DirectoryEnumeration*) override {
-    return 0;
-  }
-  int execute(const Principal*, DirectoryObject*, const char*, Any**, FutureResult*) override {
-    return kErrNotImplemented;
-  }
-  int getAttributes(const Principal*, DirectoryObject*, Attributes*& out) override {
-    out = nullptr;
-    return kErrObjectNotFound;
-  }
-  int getAcl(const Principal*, DirectoryObject*, Acl*& out) override {
-    out = nullptr;
-    return kErrObjectNotFound;
   }
   bool isIdle() override { return true; }
   bool isNetworkSPI() override { return true; }

@@ -11,37 +11,18 @@
 
 #include "core/error_codes.h"
 #include "dir/directory_spi.h"
+#include "null_provider.h"
 
 namespace tessary {
 namespace {
 
 // A provider that answers nothing and counts its live instances.
-class FakeProvider : public DirectorySPI {
+class FakeProvider : public testing::NullProvider {
  public:
   static std::atomic<int> live;
   FakeProvider() { ++live; }
   ~FakeProvider() override { --live; }
 
-  int resolve(const Endpoint*, const Principal*, DirectoryObject*, const DirNameEntry*,
-              DirectoryObject*& out) override {
-    out = nullptr;
-    return kErrObjectNotFound;
-  }
-  int search(const Endpoint*, const Principal*, SearchHelper*, DirectoryObject*,
-             const DirNameEntry*, const char*, DirectoryEnumeration*) override {
-    return 0;
-  }
-  int execute(const Principal*, DirectoryObject*, const char*, Any**, FutureResult*) override {
-    return kErrNotImplemented;
-  }
-  int getAttributes(const Principal*, DirectoryObject*, Attributes*& out) override {
-    out = nullptr;
-    return kErrObjectNotFound;
-  }
-  int getAcl(const Principal*, DirectoryObject*, Acl*& out) override {
-    out = nullptr;
-    return kErrObjectNotFound;
-  }
   bool isIdle() override { return idle; }
 
   std::atomic<bool> idle{true};

@@ -1,6 +1,10 @@
 #include "coms/coms_helper.h"
 
+#include <openssl/ssl.h>
 #include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <mutex>
 
@@ -70,11 +74,26 @@ ComsHelper* ComsHelper::instance() {
   if (ComsHelper* coms = g_coms.load(std::memory_order_acquire)) return coms;
   std::lock_guard<std::mutex> hold(g_start);
   if (ComsHelper* coms = g_coms.load(std::memory_order_acquire)) return coms;
+  // The TLS library cleans up at exit in a handler of its own; ours, made
+  // after it, runs first and stops the thread before that.
+  OPENSSL_init_ssl(0, nullptr);
   auto* coms = new ComsHelper();
-  // The thread serves the process until it exits; nothing joins it.
+  coms->setDeleteOnExit(false);
   coms->start();
   g_coms.store(coms, std::memory_order_release);
+  std::atexit(&ComsHelper::stopAtExit);
   return coms;
+}
+
+// The thread serves the process until it exits. It is stopped before the
+// libraries it uses are torn down, with a bounded wait: a callback that
+// never returns must not hold up the exit.
+void ComsHelper::stopAtExit() {
+  ComsHelper* coms = g_coms.load(std::memory_order_acquire);
+  if (coms == nullptr || coms->isSameThread()) return;
+  coms->requestStop();
+  for (int i = 0; i < 200 && !coms->hasExited(); ++i) usleep(10000);
+  if (coms->hasExited()) coms->join();
 }
 
 ComsHelper* ComsHelper::existing() { return g_coms.load(std::memory_order_acquire); }
@@ -88,35 +107,44 @@ void ComsHelper::run() {
   pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
   ThreadContext::get()->addPerf("coms");
   Targets targets(this);
-  _targets = &targets;
+  _targets.store(&targets, std::memory_order_release);
   setInitialized();
   while (!stopRequested()) {
     Reactor::run(-1);
     processLaterList();
   }
   processLaterList();
-  _targets = nullptr;
+  _targets.store(nullptr, std::memory_order_release);
 }
 
 int ComsHelper::call(const std::function<int()>& fn) {
   if (isSameThread()) return fn();
   DeferredOp op;
   op.setArg(1, &fn);
-  return op.execute(&_targets->sync);
+  Targets* targets = _targets.load(std::memory_order_acquire);
+  if (targets == nullptr) return OpTarget::kNotExecuted;  // the thread has ended
+  return op.execute(&targets->sync);
 }
 
 bool ComsHelper::post(std::function<void()> fn) {
   auto* op = new DeferredOp;
   auto* copy = new std::function<void()>(std::move(fn));
   op->setArg(1, copy);
-  if (op->execute(&_targets->async) == 0) return true;
+  Targets* targets = _targets.load(std::memory_order_acquire);
+  if (targets != nullptr && op->execute(&targets->async) == 0) return true;
+  if (targets == nullptr) delete op;
   delete copy;
   return false;
 }
 
 bool ComsHelper::submit(ComsOpHandler* handler, DeferredOp* op) {
   op->setArg(1, static_cast<const void*>(handler));
-  return op->execute(&_targets->handlers) == 0;
+  Targets* targets = _targets.load(std::memory_order_acquire);
+  if (targets == nullptr) {
+    delete op;
+    return false;
+  }
+  return op->execute(&targets->handlers) == 0;
 }
 
 void ComsHelper::barrier() {
@@ -125,7 +153,7 @@ void ComsHelper::barrier() {
 
 void ComsHelper::deleteSoon(void* p, void (*fn)(void*)) {
   deleteLater(p, fn);
-  _targets->reaper.wake();
+  if (Targets* targets = _targets.load(std::memory_order_acquire)) targets->reaper.wake();
 }
 
 }  // namespace tessary

@@ -7,6 +7,7 @@
 #ifndef TESSARY_COMS_COMS_HELPER_H_
 #define TESSARY_COMS_COMS_HELPER_H_
 
+#include <atomic>
 #include <functional>
 
 #include "threads/daemon_thread.h"
@@ -59,8 +60,9 @@ class ComsHelper : public DaemonThread {
  private:
   class Targets;
   ComsHelper() = default;
+  static void stopAtExit();
 
-  Targets* _targets = nullptr;  // made and destroyed on the thread
+  std::atomic<Targets*> _targets{nullptr};  // made and destroyed on the thread
 };
 
 }  // namespace tessary

@@ -494,6 +494,11 @@ int threadCount() {
 }
 
 TEST_F(StreamConnectorTest, StopsCleanlyAndClosesThePort) {
+  {
+    // A first thread makes a sanitizer start threads of its own; count after.
+    Server warmUp(pki.server());
+    ASSERT_EQ(warmUp.connector.bind("0"), 0);
+  }
   int before = threadCount();
   std::string port;
   {

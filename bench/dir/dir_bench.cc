@@ -56,7 +56,7 @@ void BM_Resolve(benchmark::State& state) {
   Tree tree(static_cast<int>(state.range(0)));
   auto principal = tree.session->findPrincipal();
   for (auto _ : state) {
-    ResolveContext ctx(tree.session, *tree.name, principal);
+    ResolveContext ctx(tree.session, *tree.name, principal, ResolveContext::NameUse::kBorrow);
     if (tree.session->resolveToObject(&ctx) != 0) state.SkipWithError("resolve failed");
     benchmark::DoNotOptimize(ctx.current());
   }

@@ -2,6 +2,7 @@
 // provider a domain reference names) and the walk over the components.
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -121,7 +122,7 @@ namespace {
 // (null for any other) to `use`, while the resolution holds it.
 template <class Use>
 int onDomainProvider(Directory* d, const DirName& name, Use use) {
-  ResolveContext ctx(d, name, d->findPrincipal());
+  ResolveContext ctx(d, name, d->findPrincipal(), ResolveContext::NameUse::kBorrow);
   if (int err = d->resolveToDomain(&ctx)) return err;
   use(ctx.spi(), ctx.spi() != nullptr ? ctx.spi()->network() : nullptr, ctx);
   return 0;
@@ -135,7 +136,7 @@ namespace {
 // getAttributes or getAcl); the result belongs to the caller.
 template <class T, class Read>
 T* readByName(Directory* d, const DirName& name, int* err, Read read) {
-  ResolveContext ctx(d, name, d->findPrincipal());
+  ResolveContext ctx(d, name, d->findPrincipal(), ResolveContext::NameUse::kBorrow);
   T* out = nullptr;
   int code = d->resolveToObject(&ctx);
   if (code == 0) code = read(ctx.spi(), ctx.principal(), ctx.current(), out);
@@ -325,8 +326,12 @@ int walk(ResolveContext* ctx, int left) {
     std::unique_ptr<DirectoryObject> resolved(out);
     if (err != 0) return err;
     if (!resolved) return kErrObjectNotFound;
+    // Only an object of another domain can move the walk to another provider.
+    const char* before = ctx->current() != nullptr ? ctx->current()->domainId() : nullptr;
+    const char* after = resolved->domainId();
+    const bool sameDomain = before != nullptr && after != nullptr && std::strcmp(before, after) == 0;
     ctx->setCurrent(std::move(resolved));
-    Directory::adjustSPI(ctx, ctx->current());
+    if (!sameDomain) Directory::adjustSPI(ctx, ctx->current());
     ctx->advance();
   }
   return 0;

@@ -28,7 +28,8 @@ int HostDirectory::add(const char* parent, const char* entry, const AttributeLis
     int err = 0;
     std::unique_ptr<DirName> name(DirName::createFromString(parent, &err));
     if (!name) return err;
-    ResolveContext ctx(_session, *name, _session->findPrincipal());
+    ResolveContext ctx(_session, *name, _session->findPrincipal(),
+                       ResolveContext::NameUse::kBorrow);
     if (int code = _session->resolveToObject(&ctx)) return code;
     parentNode = _tree->nodeOf(ctx.current());
   }

@@ -6,9 +6,11 @@
 namespace tessary {
 
 ResolveContext::ResolveContext(Directory* d, const DirName& name,
-                               std::shared_ptr<const Principal> p)
+                               std::shared_ptr<const Principal> p, NameUse use)
     : _directory(d), _rootSpi(d->rootProvider()), _rootObject(d->domainObject()),
-      _principal(std::move(p)), _name(name) {
+      _principal(std::move(p)),
+      _ownName(use == NameUse::kCopy ? std::make_unique<const DirName>(name) : nullptr),
+      _name(_ownName ? _ownName.get() : &name) {
   _directory->ref();
   if (_rootSpi != nullptr) {
     _rootSpi->addLock();

@@ -19,8 +19,13 @@ class Principal;
 
 class ResolveContext {
  public:
+  // Whether the context keeps a copy of the name or refers to the caller's,
+  // which must then outlive it (a resolution on the caller's stack).
+  enum class NameUse { kCopy, kBorrow };
+
   // Starts at the session's root provider and domain object, acting as p.
-  ResolveContext(Directory* d, const DirName& name, std::shared_ptr<const Principal> p);
+  ResolveContext(Directory* d, const DirName& name, std::shared_ptr<const Principal> p,
+                 NameUse use = NameUse::kCopy);
   ~ResolveContext();
   ResolveContext(const ResolveContext&) = delete;
   ResolveContext& operator=(const ResolveContext&) = delete;
@@ -37,7 +42,7 @@ class ResolveContext {
   const DirectoryObject& rootObject() const { return _rootObject; }
   DirectorySPI* spi() const { return _spi; }
   const Principal* principal() const { return _principal.get(); }
-  const DirName& name() const { return _name; }
+  const DirName& name() const { return *_name; }
   int count() const { return _count; }
   DirectoryObject* current() const { return _current.get(); }
   const Endpoint* endpoint() const { return _endpoint.get(); }
@@ -48,7 +53,8 @@ class ResolveContext {
   const DirectoryObject _rootObject;
   DirectorySPI* _spi = nullptr;  // held (its lock count raised)
   const std::shared_ptr<const Principal> _principal;
-  const DirName _name;
+  std::unique_ptr<const DirName> _ownName;  // with kCopy
+  const DirName* _name;
   int _count = 0;
   std::unique_ptr<DirectoryObject> _current;
   std::unique_ptr<Endpoint> _endpoint;

@@ -4,7 +4,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <future>
+#include <memory>
 
 #include <mutex>
 
@@ -91,6 +94,9 @@ ComsHelper* ComsHelper::instance() {
 void ComsHelper::stopAtExit() {
   ComsHelper* coms = g_coms.load(std::memory_order_acquire);
   if (coms == nullptr || coms->isSameThread()) return;
+  // What is queued runs first: a destroy still queued would leave its
+  // connection behind.
+  coms->barrier(2000);
   coms->requestStop();
   for (int i = 0; i < 200 && !coms->hasExited(); ++i) usleep(10000);
   if (coms->hasExited()) coms->join();
@@ -147,8 +153,38 @@ bool ComsHelper::submit(ComsOpHandler* handler, DeferredOp* op) {
   return op->execute(&targets->handlers) == 0;
 }
 
-void ComsHelper::barrier() {
-  if (!isSameThread()) call([] { return 0; });
+// Each queue keeps its order, but the two queues of asynchronous work are
+// served in no fixed order between them: a marker goes through each. (The
+// synchronous queue holds nothing to wait for: whoever queued there is still
+// waiting for it.)
+bool ComsHelper::barrier(int timeoutMs) {
+  if (isSameThread()) return true;
+  struct Marker final : ComsOpHandler {
+    explicit Marker(std::shared_ptr<std::promise<void>> p) : done(std::move(p)) {}
+    void runComsOp(DeferredOp*) override {
+      done->set_value();
+      delete this;
+    }
+    std::shared_ptr<std::promise<void>> done;
+  };
+  auto viaPost = std::make_shared<std::promise<void>>();
+  auto viaSubmit = std::make_shared<std::promise<void>>();
+  std::future<void> posted = viaPost->get_future();
+  std::future<void> submitted = viaSubmit->get_future();
+  if (!post([viaPost] { viaPost->set_value(); })) return false;
+  auto* marker = new Marker(viaSubmit);
+  if (!submit(marker, new DeferredOp)) {
+    delete marker;
+    return false;
+  }
+  if (timeoutMs < 0) {
+    posted.wait();
+    submitted.wait();
+    return true;
+  }
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  return posted.wait_until(until) == std::future_status::ready &&
+         submitted.wait_until(until) == std::future_status::ready;
 }
 
 void ComsHelper::deleteSoon(void* p, void (*fn)(void*)) {

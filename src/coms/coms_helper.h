@@ -43,8 +43,9 @@ class ComsHelper : public DaemonThread {
   // with op deleted unexecuted, after the thread ended. Slot 1 is set here.
   bool submit(ComsOpHandler* handler, DeferredOp* op);
   // Returns once every operation queued before the call has run: a
-  // callback that was running at the time has returned.
-  void barrier();
+  // callback that was running at the time has returned. With a timeout
+  // (ms), false when it passed first (or the thread has ended).
+  bool barrier(int timeoutMs = -1);
 
   // Deletes p with fn on the communications thread, after the current
   // handler. Any thread.

@@ -5,6 +5,7 @@
 #include "bridge/class_cache.h"
 #include "coms/coms_settings.h"
 #include "core/library_init.h"
+#include "core/mem_trace_link.h"
 #include "dir/dir_xlators.h"
 #include "core/properties.h"
 #include "mesg/message_base.h"
@@ -27,6 +28,9 @@ void registerXlators(std::span<const XlatorEntry> table) {
 }
 
 void compose() {
+  // A memory tracer in the process is told of forks, so children stay silent.
+  installMemTraceForkHandler();
+
   // Settings, applied on every read of the properties file.
   s_addPropertiesApplier(&applyMessageSettings);
   s_addPropertiesApplier(&applyComsSettings);

@@ -76,8 +76,13 @@ int CredsState::setCommandPath(const char* path) {
 }
 
 void CredsState::setTimings(const creds_testing::Timings& t) {
-  std::lock_guard<std::mutex> hold(_settingsLock);
-  _timings = t;
+  {
+    std::lock_guard<std::mutex> hold(_settingsLock);
+    _timings = t;
+  }
+  // A running watchdog takes the new period at once.
+  CondLock lock(_watchdogBlock);
+  _watchdogBlock.broadcast();
 }
 
 void CredsState::setExtraEnvironment(const std::vector<std::string>& env) {

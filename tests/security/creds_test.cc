@@ -47,10 +47,13 @@ class CredsTest : public CredsTestBase {
         "NSS_WRAPPER_GROUP=" + dir + "/group",
         "PAM_WRAPPER=1",
         "PAM_WRAPPER_SERVICE_DIR=" + dir + "/pam",
-        "PAM_WRAPPER_DISABLE_DEEPBIND=1",
         // The sanitizer builds' helper runs with non-instrumented wrappers
-        // preloaded ahead of its runtime.
-        "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0",
+        // preloaded ahead of its runtime, which refuses deep binding (this
+        // version of the PAM wrapper reads the UID wrapper's variable).
+        "NSS_WRAPPER_DISABLE_DEEPBIND=1",
+        "PAM_WRAPPER_DISABLE_DEEPBIND=1",
+        "UID_WRAPPER_DISABLE_DEEPBIND=1",
+        "ASAN_OPTIONS=verify_asan_link_order=0",
     });
   }
 

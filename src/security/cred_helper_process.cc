@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -107,19 +108,37 @@ bool readReply(int fd, std::string* reply, int64_t deadline) {
   }
 }
 
+// Waits until `pid` ends or the deadline passes: on its process descriptor
+// when the kernel has them, else by polling.
+void awaitExit(pid_t pid, int64_t deadline) {
+  Fd pidfd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+  if (pidfd.get() >= 0) {
+    pollfd pfd{pidfd.get(), POLLIN, 0};
+    while (poll(&pfd, 1, remainingMs(deadline)) < 0 && errno == EINTR) {
+    }
+    return;
+  }
+  int64_t sleepNs = 100'000;
+  while (monotonicNowNs() < deadline) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+        info.si_pid == pid)
+      return;
+    timespec ts{0, static_cast<long>(sleepNs)};
+    nanosleep(&ts, nullptr);
+    sleepNs = std::min<int64_t>(sleepNs * 2, 10'000'000);
+  }
+}
+
 // Reaps `pid`, killing it first when it has not ended by the deadline.
 int reap(pid_t pid, int64_t deadline) {
   int status = 0;
-  int64_t sleepNs = 200'000;
-  for (;;) {
-    pid_t r = waitpid(pid, &status, WNOHANG);
-    if (r == pid) return status;
-    if (r < 0 && errno != EINTR) return -1;
-    if (monotonicNowNs() >= deadline) break;
-    timespec ts{0, static_cast<long>(sleepNs)};
-    nanosleep(&ts, nullptr);
-    sleepNs = std::min<int64_t>(sleepNs * 2, 20'000'000);
+  awaitExit(pid, deadline);
+  pid_t r;
+  while ((r = waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {
   }
+  if (r == pid) return status;
+  if (r < 0) return -1;
   kill(pid, SIGKILL);
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return -1;

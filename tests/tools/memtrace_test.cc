@@ -178,6 +178,27 @@ TEST_F(MemTraceTest, RecordsOfSeveralThreadsNeverInterleave) {
   for (int n : perThread) EXPECT_EQ(n, kRounds);
 }
 
+TEST(MemTraceWriteTest, AFailedWriteEndsTheProcessWithAFailureStatus) {
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    execl(TESSARY_MEMTRACE_WRITE_FAIL, "memtrace_write_fail", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  std::string text;
+  char buf[256];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+  close(out[0]);
+  int status;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(text, "\nERROR write to memory analyzer failed\n");
+}
+
 TEST_F(MemTraceTest, TheLibraryFindsTheTracersForkHook) {
   EXPECT_EQ(tessary::findMemTracePostForkHook(), &tes_post_fork_hooks);
 }

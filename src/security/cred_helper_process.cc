@@ -74,7 +74,7 @@ bool writeRequest(int fd, const char* p, size_t n, int64_t deadline) {
     if (w < 0 && errno == EAGAIN) {
       pollfd pfd{fd, POLLOUT, 0};
       int ms = remainingMs(deadline);
-      if (ms > 0 && poll(&pfd, 1, ms) >= 0) continue;
+      if (ms > 0 && (poll(&pfd, 1, ms) >= 0 || errno == EINTR)) continue;
     }
     ok = false;
     break;

@@ -143,6 +143,30 @@ TEST_F(FakeHelperTest, HelperInheritsOnlyStandardDescriptorsAndTheAllowedEnviron
   EXPECT_EQ(std::stoull(ignored, nullptr, 16) & 0x7fffffffull, 0u);
 }
 
+// The settings reach the helper as its arguments; the trace goes to the log
+// directory.
+TEST_F(FakeHelperTest, SettingsBecomeTheHelpersArguments) {
+  logToScratch();
+  struct Case {
+    std::string properties;
+    std::string args;
+  } cases[] = {
+      {"log_creds: INFO\n", "arg tessary\narg -bufsize\narg 0\narg -testcred\n"},
+      {"log_creds: TRACE\ncreds_buffer_size: 64\nlibnss-sss_creds_workaround: yes\n",
+       "arg tessary\narg -nss_workaround\narg -debug_creds\narg -trace_dir\narg " +
+           _logDir.string() + "\narg -bufsize\narg 64\narg -testcred\n"},
+  };
+  mode("inspect");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.properties);
+    flushCredsCache();
+    useProperties(c.properties);
+    ASSERT_TRUE(lookUp("alice"));
+    std::string seen = ScratchDir::read(_dir / "inspect");
+    EXPECT_EQ(seen.substr(seen.find("arg ")), c.args);
+  }
+}
+
 TEST_F(FakeHelperTest, TheHelperPathMustBeAbsoluteAndAMissingHelperFails) {
   EXPECT_EQ(s_setCredCommandPath("tessary-credhelper"), -1);
   ASSERT_EQ(s_setCredCommandPath((_dir / "no-such-helper").c_str()), 0);

@@ -8,8 +8,8 @@
 //   negative  a string length of -5
 //   groups    a group count of 1000
 //   status3   a complete answer, then exit status 3
-//   inspect   writes its open descriptors, environment and signal state to
-//             FAKE_DIR/inspect, then answers
+//   inspect   writes its open descriptors, environment, signal state and
+//             arguments to FAKE_DIR/inspect, then answers
 // Every run appends a line to FAKE_DIR/runs.
 #include <fcntl.h>
 #include <stdio.h>
@@ -61,7 +61,7 @@ std::string statusLine(const char* key) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   std::string mode = env("FAKE_MODE"), dir = env("FAKE_DIR");
   std::string inspect;
   // Before anything of ours is opened: what was inherited.
@@ -69,6 +69,7 @@ int main() {
     if (fcntl(fd, F_GETFD) != -1) inspect += "fd " + std::to_string(fd) + "\n";
   for (char** e = environ; *e != nullptr; ++e) inspect += std::string("env ") + *e + "\n";
   inspect += statusLine("SigBlk:") + "\n" + statusLine("SigIgn:") + "\n";
+  for (int i = 0; i < argc; ++i) inspect += std::string("arg ") + argv[i] + "\n";
   { std::ofstream(dir + "/runs", std::ios::app) << mode << "\n"; }
 
   tessary::CredRequestReader in(&readFully, nullptr);

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <stdint.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -178,25 +180,66 @@ TEST_F(MemTraceTest, RecordsOfSeveralThreadsNeverInterleave) {
   for (int n : perThread) EXPECT_EQ(n, kRounds);
 }
 
-TEST(MemTraceWriteTest, AFailedWriteEndsTheProcessWithAFailureStatus) {
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
+// Runs the probe program; its exit status and standard output.
+int runProbe(const std::vector<std::string>& args, std::string* out) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return -1;
   pid_t pid = fork();
   if (pid == 0) {
-    dup2(out[1], 1);
-    execl(TESSARY_MEMTRACE_WRITE_FAIL, "memtrace_write_fail", static_cast<char*>(nullptr));
+    dup2(pipeFds[1], 1);
+    std::vector<char*> argv = {const_cast<char*>("memtrace_probe")};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(TESSARY_MEMTRACE_PROBE, argv.data());
     _exit(127);
   }
-  close(out[1]);
-  std::string text;
+  close(pipeFds[1]);
   char buf[256];
-  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
-  close(out[0]);
+  for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;) out->append(buf, static_cast<size_t>(n));
+  close(pipeFds[0]);
   int status;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(text, "\nERROR write to memory analyzer failed\n");
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST(MemTraceProcessTest, AFailedWriteEndsTheProcessWithAFailureStatus) {
+  std::string out;
+  EXPECT_EQ(runProbe({"/dev/full"}, &out), 1);
+  EXPECT_EQ(out, "\nERROR write to memory analyzer failed\n");
+}
+
+TEST(MemTraceProcessTest, TracesToALocalSocket) {
+  tessary::testing::ScratchDir dir("memtrace-sock");
+  std::string path = (dir / "analyzer").string();
+  int server = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof addr.sun_path);
+  strcpy(addr.sun_path, path.c_str());
+  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(server, 1), 0);
+  std::string stream;
+  std::thread reader([&] {
+    int c = accept(server, nullptr, nullptr);
+    char buf[4096];
+    for (ssize_t n; (n = read(c, buf, sizeof buf)) > 0;) stream.append(buf, static_cast<size_t>(n));
+    close(c);
+  });
+  std::string out;
+  EXPECT_EQ(runProbe({path, "socket"}, &out), 0);
+  reader.join();
+  close(server);
+  std::vector<Rec> r;
+  ASSERT_TRUE(parse(stream, 0, &r));
+  ASSERT_FALSE(r.empty());
+  EXPECT_EQ(r.front().tag, 3);
+  bool sawAlloc = false, sawMessage = false;
+  for (const Rec& x : r) {
+    sawAlloc |= x.tag == 1 && x.size == 4321;
+    sawMessage |= x.tag == 4 && x.text == "probe done";
+  }
+  EXPECT_TRUE(sawAlloc);
+  EXPECT_TRUE(sawMessage);
 }
 
 TEST_F(MemTraceTest, TheLibraryFindsTheTracersForkHook) {

@@ -5,11 +5,13 @@
 #include <string.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/log.h"
 #include "core/properties.h"
+#include "security/cred_fill.h"
 #include "security/creds_state.h"
 
 namespace tessary {
@@ -17,94 +19,6 @@ namespace tessary {
 namespace {
 
 constexpr size_t kMaxAuthGroupLock = 2047;
-constexpr int64_t kGroupRefreshSeconds = 200;
-
-// An entry in use for the life of a scope.
-class HeldEntry {
- public:
-  explicit HeldEntry(CredCacheEntry* e) : _e(e) {}
-  ~HeldEntry() { CredsState::get().cache().release(_e); }
-  HeldEntry(const HeldEntry&) = delete;
-  HeldEntry& operator=(const HeldEntry&) = delete;
-  CredCacheEntry* get() const { return _e; }
-  // True when the entry is a found answer.
-  bool found(const char* what) const {
-    if (_e == nullptr) return false;
-    if (_e->noexist || _e->error) {
-      log(_debug_creds, kDebug, 0, 0, "Creds: %s failed, noexist = %d, error = %d", what,
-          static_cast<int>(_e->noexist), static_cast<int>(_e->error));
-      return false;
-    }
-    return true;
-  }
-
- private:
-  CredCacheEntry* _e;
-};
-
-// Lays strings out in a caller's buffer.
-class BufferFiller {
- public:
-  BufferFiller(char* buf, size_t size) : _buf(buf), _size(buf == nullptr ? 0 : size) {}
-  char* copy(const std::string& s) {
-    if (_used + s.size() + 1 > _size) return fail();
-    char* p = _buf + _used;
-    memcpy(p, s.data(), s.size());
-    p[s.size()] = '\0';
-    _used += s.size() + 1;
-    return p;
-  }
-  // An empty, null-terminated pointer list.
-  char** emptyList() {
-    size_t align = alignof(char*);
-    size_t start = (reinterpret_cast<uintptr_t>(_buf + _used) + align - 1) & ~(align - 1);
-    size_t offset = start - reinterpret_cast<uintptr_t>(_buf);
-    if (offset + sizeof(char*) > _size) {
-      fail();
-      return nullptr;
-    }
-    char** list = reinterpret_cast<char**>(_buf + offset);
-    list[0] = nullptr;
-    _used = offset + sizeof(char*);
-    return list;
-  }
-  bool ok() const { return _ok; }
-
- private:
-  char* fail() {
-    _ok = false;
-    return nullptr;
-  }
-  char* _buf;
-  size_t _size;
-  size_t _used = 0;
-  bool _ok = true;
-};
-
-int fillPasswd(const CredCacheEntry& e, struct passwd* pw, char* buf, size_t size) {
-  BufferFiller f(buf, size);
-  char* empty = f.copy("");
-  pw->pw_name = f.copy(e.name);
-  pw->pw_dir = f.copy(e.home);
-  pw->pw_passwd = pw->pw_gecos = pw->pw_shell = empty;
-  pw->pw_uid = static_cast<uid_t>(e.id);
-  pw->pw_gid = e.gid;
-  if (f.ok()) return 0;
-  errno = ERANGE;
-  return -1;
-}
-
-int fillGroup(const std::string& name, gid_t gid, struct group* gr, char* buf, size_t size) {
-  BufferFiller f(buf, size);
-  gr->gr_mem = f.emptyList();
-  char* empty = f.copy("");
-  gr->gr_name = f.copy(name);
-  gr->gr_passwd = empty;
-  gr->gr_gid = gid;
-  if (f.ok()) return 0;
-  errno = ERANGE;
-  return -1;
-}
 
 bool safeForAcl(const std::string& name) {
   return name.find_first_of("`,") == std::string::npos;
@@ -128,7 +42,7 @@ int userLookup(CredOp op, const char* name, int64_t id, struct passwd* pw, char*
                size_t size, struct passwd** out) {
   if (out != nullptr) *out = nullptr;
   if (op == kOpUserByName && name == nullptr) return -1;
-  HeldEntry e(CredsState::get().lookupByKey(op, name, id));
+  CredEntryHold e(CredsState::get().lookupByKey(op, name, id));
   if (!e.found("user lookup") || pw == nullptr) return -1;
   if (fillPasswd(*e.get(), pw, buf, size) != 0) return -1;
   if (out != nullptr) *out = pw;
@@ -139,7 +53,7 @@ int groupLookup(CredOp op, const char* name, int64_t id, struct group* gr, char*
                 size_t size, struct group** out) {
   if (out != nullptr) *out = nullptr;
   if (op == kOpGroupByName && name == nullptr) return -1;
-  HeldEntry e(CredsState::get().lookupByKey(op, name, id));
+  CredEntryHold e(CredsState::get().lookupByKey(op, name, id));
   if (!e.found("group lookup") || gr == nullptr) return -1;
   if (fillGroup(e.get()->name, static_cast<gid_t>(e.get()->id), gr, buf, size) != 0) return -1;
   if (out != nullptr) *out = gr;
@@ -151,7 +65,7 @@ char** groupNames(const std::vector<gid_t>& gids) {
   char** names = static_cast<char**>(calloc(gids.size() + 1, sizeof(char*)));
   if (names == nullptr) return nullptr;
   for (size_t i = 0; i < gids.size(); ++i) {
-    HeldEntry g(CredsState::get().lookupByKey(kOpGroupById, nullptr, gids[i]));
+    CredEntryHold g(CredsState::get().lookupByKey(kOpGroupById, nullptr, gids[i]));
     std::string name = g.found("group lookup") ? aclName(g.get()->name, gids[i])
                                                : std::to_string(gids[i]);
     names[i] = strdup(name.c_str());
@@ -206,16 +120,6 @@ bool memberOfRequiredGroup(char** names) {
 
 }  // namespace
 
-struct CredUserEnum {
-  std::vector<CredUserRecord> users;
-  size_t next = 0;
-};
-
-struct CredGroupEnum {
-  std::vector<CredCacheEntry*> groups;  // each in use until handed out
-  size_t next = 0;
-};
-
 int s_setCredCommandPath(const char* path) { return CredsState::get().setCommandPath(path); }
 
 int s_getpwnam_r(const char* name, struct passwd* pw, char* buf, size_t size,
@@ -238,24 +142,24 @@ int s_getgrgid_r(gid_t gid, struct group* gr, char* buf, size_t size, struct gro
 
 int s_get_uid(const char* user) {
   if (user == nullptr) return -1;
-  HeldEntry e(CredsState::get().lookupByKey(kOpUserByName, user, 0));
+  CredEntryHold e(CredsState::get().lookupByKey(kOpUserByName, user, 0));
   return e.found("s_get_uid") ? static_cast<int>(e.get()->id) : -1;
 }
 
 int s_get_gid(const char* group) {
   if (group == nullptr) return -1;
-  HeldEntry e(CredsState::get().lookupByKey(kOpGroupByName, group, 0));
+  CredEntryHold e(CredsState::get().lookupByKey(kOpGroupByName, group, 0));
   return e.found("s_get_gid") ? static_cast<int>(e.get()->id) : -1;
 }
 
 int s_getusername(int uid, char* out, int len) {
-  HeldEntry e(CredsState::get().lookupByKey(kOpUserById, nullptr, static_cast<uid_t>(uid)));
+  CredEntryHold e(CredsState::get().lookupByKey(kOpUserById, nullptr, static_cast<uid_t>(uid)));
   if (!e.found("s_getusername")) return -1;
   return copyName(aclName(e.get()->name, static_cast<uid_t>(uid)), out, len);
 }
 
 int s_getgroupname(int gid, char* out, int len) {
-  HeldEntry e(CredsState::get().lookupByKey(kOpGroupById, nullptr, static_cast<gid_t>(gid)));
+  CredEntryHold e(CredsState::get().lookupByKey(kOpGroupById, nullptr, static_cast<gid_t>(gid)));
   if (!e.found("s_getgroupname")) return -1;
   return copyName(aclName(e.get()->name, static_cast<gid_t>(gid)), out, len);
 }
@@ -265,7 +169,7 @@ int s_getgroups(int uid, int* gids, int* count) {
     log(_debug_creds, kError, 0, 0, "Creds: s_getgroups, failed. Invalid buffer");
     return -1;
   }
-  HeldEntry e(CredsState::get().lookupByKey(kOpUserById, nullptr, static_cast<uid_t>(uid)));
+  CredEntryHold e(CredsState::get().lookupByKey(kOpUserById, nullptr, static_cast<uid_t>(uid)));
   if (!e.found("s_getgroups")) return -1;
   const std::vector<gid_t>& groups = e.get()->groups;
   int capacity = *count;
@@ -284,7 +188,7 @@ int s_getgrouplist(const char* user, char*** names) {
   if (user == nullptr) return -1;
   std::vector<gid_t> gids;
   {
-    HeldEntry e(CredsState::get().lookupByKey(kOpUserByName, user, 0));
+    CredEntryHold e(CredsState::get().lookupByKey(kOpUserByName, user, 0));
     if (!e.found("s_getgrouplist")) return -1;
     gids = e.get()->groups;
   }
@@ -300,60 +204,11 @@ void s_free_grouplist(char** names) {
 
 int s_gethostbyname(const char* host, int* addr) {
   if (host == nullptr || addr == nullptr) return -1;
-  HeldEntry e(CredsState::get().lookupByKey(kOpHostByName, host, 0));
+  CredEntryHold e(CredsState::get().lookupByKey(kOpHostByName, host, 0));
   if (!e.found("s_gethostbyname")) return -1;
   uint32_t a = static_cast<uint32_t>(e.get()->id);
   memcpy(addr, &a, sizeof a);
   return 0;
-}
-
-int s_setpwent(CredUserEnum** handle) {
-  if (handle == nullptr) return -1;
-  *handle = nullptr;
-  auto h = std::make_unique<CredUserEnum>();
-  if (!CredsState::get().listUsers(&h->users)) return -1;
-  *handle = h.release();
-  return 0;
-}
-
-int s_getpwent_r(CredUserEnum* h, struct passwd* pw, char* buf, size_t size) {
-  if (h == nullptr || pw == nullptr) return -1;
-  if (h->next >= h->users.size()) return 0;
-  const CredUserRecord& u = h->users[h->next++];
-  CredCacheEntry e;
-  e.name = u.name;
-  e.id = u.uid;
-  e.gid = u.gid;
-  return fillPasswd(e, pw, buf, size) == 0 ? 1 : -1;
-}
-
-void s_endpwent(CredUserEnum* h) { delete h; }
-
-int s_setgrent(CredGroupEnum** handle) {
-  if (handle == nullptr) return -1;
-  *handle = nullptr;
-  CredsState& s = CredsState::get();
-  if (s.groupsRefreshed() == INT64_MIN ||
-      s.cache().now() - s.groupsRefreshed() >= kGroupRefreshSeconds) {
-    if (!s.refreshGroups()) return -1;
-  }
-  auto h = std::make_unique<CredGroupEnum>();
-  h->groups = s.cache().snapshot(kCredGroup);
-  *handle = h.release();
-  return 0;
-}
-
-int s_getgrent_r(CredGroupEnum* h, struct group* gr, char* buf, size_t size) {
-  if (h == nullptr || gr == nullptr) return -1;
-  if (h->next >= h->groups.size()) return 0;
-  HeldEntry e(h->groups[h->next++]);
-  return fillGroup(e.get()->name, static_cast<gid_t>(e.get()->id), gr, buf, size) == 0 ? 1 : -1;
-}
-
-void s_endgrent(CredGroupEnum* h) {
-  if (h == nullptr) return;
-  for (size_t i = h->next; i < h->groups.size(); ++i) CredsState::get().cache().release(h->groups[i]);
-  delete h;
 }
 
 char** s_verify_login(const char* service, const char* user, const char* /*domain*/,
@@ -371,7 +226,7 @@ char** s_verify_login(const char* service, const char* user, const char* /*domai
   s.locks().unlock(slot);
   std::vector<gid_t> gids;
   {
-    HeldEntry e(entry);
+    CredEntryHold e(entry);
     if (!e.found("s_verify_login")) {
       log(_debug_creds, kWarning, 0, 0, "Creds: s_verify_login, fails (status %d)",
           static_cast<int>(status));

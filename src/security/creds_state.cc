@@ -1,9 +1,11 @@
 #include "security/creds_state.h"
 
 #include <dlfcn.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 
 #include "core/log.h"
 #include "core/monotonic_clock.h"

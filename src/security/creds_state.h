@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/cond_block.h"
+#include "core/log.h"
 #include "security/cred_cache.h"
 #include "security/cred_lock_table.h"
 #include "security/cred_protocol.h"
@@ -80,6 +81,29 @@ class CredsState {
   CondBlock _watchdogBlock;
   bool _watchdogExit = false;  // guarded by _watchdogBlock
   std::thread _watchdog;
+};
+
+// An entry in use for the life of a scope.
+class CredEntryHold {
+ public:
+  explicit CredEntryHold(CredCacheEntry* e) : _e(e) {}
+  ~CredEntryHold() { CredsState::get().cache().release(_e); }
+  CredEntryHold(const CredEntryHold&) = delete;
+  CredEntryHold& operator=(const CredEntryHold&) = delete;
+  CredCacheEntry* get() const { return _e; }
+  // True when the entry is a found answer; a failure is logged.
+  bool found(const char* what) const {
+    if (_e == nullptr) return false;
+    if (_e->noexist || _e->error) {
+      log(_debug_creds, kDebug, 0, 0, "Creds: %s failed, noexist = %d, error = %d", what,
+          static_cast<int>(_e->noexist), static_cast<int>(_e->error));
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  CredCacheEntry* _e;
 };
 
 }  // namespace tessary

@@ -6,8 +6,6 @@
 #include <grp.h>
 #include <netdb.h>
 #include <pwd.h>
-#include <security/pam_appl.h>
-#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -17,43 +15,14 @@
 #include <vector>
 
 #include "security/cred_protocol.h"
+#include "security/cred_trace.h"
+#include "security/pam_login.h"
 
 namespace tessary {
 
 namespace {
 
 constexpr size_t kMaxLookupBuffer = 1u << 20;
-
-// The optional trace file. Never given a password.
-class Trace {
- public:
-  void open(const std::string& dir) {
-    if (dir.empty()) return;
-    std::string path = dir + "/tessary-testcred.out";
-    // Not through a link someone planted, and readable by the owner only.
-    _fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
-  }
-  ~Trace() {
-    if (_fd >= 0) ::close(_fd);
-  }
-  bool on() const { return _fd >= 0; }
-  void line(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
-    if (_fd < 0) return;
-    char text[1024];
-    va_list args;
-    va_start(args, fmt);
-    int n = vsnprintf(text, sizeof text - 1, fmt, args);
-    va_end(args);
-    if (n < 0) return;
-    size_t len = std::min(static_cast<size_t>(n), sizeof text - 2);
-    text[len++] = '\n';
-    ssize_t ignored = ::write(_fd, text, len);
-    (void)ignored;
-  }
-
- private:
-  int _fd = -1;
-};
 
 struct Options {
   bool nssWorkaround = false;
@@ -124,7 +93,7 @@ int withGrowingBuffer(size_t size, std::vector<char>& buf, Call call) {
 
 bool fits(const char* s) { return strlen(s) <= kMaxCredString; }
 
-void replyUser(const Options& o, Trace& t, int op, const std::string& name, int32_t id,
+void replyUser(const Options& o, CredTrace& t, int op, const std::string& name, int32_t id,
                CredReplyWriter& w) {
   struct passwd pw, *res = nullptr;
   std::vector<char> buf;
@@ -170,7 +139,7 @@ void replyUser(const Options& o, Trace& t, int op, const std::string& name, int3
   }
 }
 
-void replyGroup(const Options& o, Trace& t, int op, const std::string& name, int32_t id,
+void replyGroup(const Options& o, CredTrace& t, int op, const std::string& name, int32_t id,
                 CredReplyWriter& w) {
   struct group gr, *res = nullptr;
   std::vector<char> buf;
@@ -201,7 +170,7 @@ void replyGroup(const Options& o, Trace& t, int op, const std::string& name, int
   w.putString(gr.gr_name);
 }
 
-void replyAllGroups(const Options& o, Trace& t, CredReplyWriter& w) {
+void replyAllGroups(const Options& o, CredTrace& t, CredReplyWriter& w) {
   std::vector<char> buf;
   setgrent();
   for (;;) {
@@ -220,7 +189,7 @@ void replyAllGroups(const Options& o, Trace& t, CredReplyWriter& w) {
   w.putByte(0);
 }
 
-void replyAllUsers(Trace& t, CredReplyWriter& w) {
+void replyAllUsers(CredTrace& t, CredReplyWriter& w) {
   std::vector<char> buf;
   setpwent();
   for (;;) {
@@ -239,7 +208,7 @@ void replyAllUsers(Trace& t, CredReplyWriter& w) {
   w.putByte(0);
 }
 
-void replyHost(Trace& t, const std::string& name, CredReplyWriter& w) {
+void replyHost(CredTrace& t, const std::string& name, CredReplyWriter& w) {
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
@@ -259,75 +228,12 @@ void replyHost(Trace& t, const std::string& name, CredReplyWriter& w) {
   freeaddrinfo(res);
 }
 
-struct Conversation {
-  const std::string* password;
-  Trace* trace;
-};
-
-// Answers only the hidden prompts that ask for a password, each in its own
-// slot; every other message gets no answer.
-int converse(int n, const struct pam_message** msg, struct pam_response** resp, void* data) {
-  auto* c = static_cast<Conversation*>(data);
-  if (n <= 0 || n > PAM_MAX_NUM_MSG) return PAM_CONV_ERR;
-  auto* r = static_cast<pam_response*>(calloc(static_cast<size_t>(n), sizeof(pam_response)));
-  if (r == nullptr) return PAM_BUF_ERR;
-  for (int i = 0; i < n; ++i) {
-    const char* text = msg[i]->msg == nullptr ? "" : msg[i]->msg;
-    if (msg[i]->msg_style == PAM_PROMPT_ECHO_OFF) {
-      c->trace->line("PAM asks, '%s'", text);
-      if (strncmp(text, "Passw", 5) == 0) {
-        r[i].resp = strdup(c->password->c_str());
-        if (r[i].resp == nullptr) {
-          for (int j = 0; j < i; ++j) {
-            if (r[j].resp != nullptr) {
-              explicit_bzero(r[j].resp, strlen(r[j].resp));
-              free(r[j].resp);
-            }
-          }
-          free(r);
-          return PAM_BUF_ERR;
-        }
-      }
-    } else if (msg[i]->msg_style == PAM_ERROR_MSG) {
-      c->trace->line("PAM replies with an error: %s", text);
-    }
-  }
-  *resp = r;
-  return PAM_SUCCESS;
-}
-
-// 0 when the password is right and the account may log in now; the reply
-// status otherwise.
-int checkLogin(Trace& t, const std::string& user, const std::string& password,
-               const std::string& service) {
-  Conversation c{&password, &t};
-  pam_conv conv{&converse, &c};
-  pam_handle_t* h = nullptr;
-  t.line("Starting PAM conversation");
-  int rc = pam_start(service.c_str(), user.c_str(), &conv, &h);
-  if (rc != PAM_SUCCESS || h == nullptr) {
-    if (h != nullptr) {
-      t.line("PAM start failed: '%s'", pam_strerror(h, rc));
-      pam_end(h, rc);
-    } else {
-      t.line("PAM start failed. No handle returned");
-    }
-    return kCredPamStartFailed;
-  }
-  rc = pam_authenticate(h, PAM_DISALLOW_NULL_AUTHTOK);
-  // Expired, locked and barred accounts must not log in either.
-  if (rc == PAM_SUCCESS) rc = pam_acct_mgmt(h, PAM_DISALLOW_NULL_AUTHTOK);
-  if (rc != PAM_SUCCESS) t.line("PAM session failed: '%s'", pam_strerror(h, rc));
-  pam_end(h, rc);
-  return rc == PAM_SUCCESS ? 0 : kCredAuthFailed;
-}
-
 }  // namespace
 
 int testcred(int argc, char** argv) {
   Options o;
   if (!parseArgs(argc, argv, &o)) return 2;
-  Trace t;
+  CredTrace t;
   if (o.debug) t.open(o.traceDir);
   t.line("----");
   t.line("Session started");
@@ -370,7 +276,7 @@ int testcred(int argc, char** argv) {
   CredReplyWriter w;
   switch (op) {
     case kOpVerifyLogin: {
-      int status = checkLogin(t, name, password, service);
+      int status = pamCheckLogin(t, name, password, service);
       explicit_bzero(password.data(), password.size());
       if (status != 0) w.putInt(status);
       else replyUser(o, t, kOpUserByName, name, 0, w);

@@ -6,6 +6,7 @@
 #include "coms/coms_helper.h"
 #include "coms/coms_settings.h"
 #include "core/library_init.h"
+#include "core/mem_trace_link.h"
 #include "dir/dir_xlators.h"
 #include "dir/net_client_settings.h"
 #include "dir/net_client_spi.h"
@@ -32,6 +33,9 @@ void registerXlators(std::span<const XlatorEntry> table) {
 }
 
 void compose() {
+  // A memory tracer in the process is told of forks, so children stay silent.
+  installMemTraceForkHandler();
+
   // Settings, applied on every read of the properties file.
   s_addPropertiesApplier(&applyMessageSettings);
   s_addPropertiesApplier(&applyComsSettings);

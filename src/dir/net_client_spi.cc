@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cinttypes>
 #include <cstdio>
+#include <map>
+#include <mutex>
 
 #include "core/error_codes.h"
 #include "core/log.h"
@@ -137,6 +139,29 @@ NetClientSPI::~NetClientSPI() {
   if (_directory != nullptr) Directory::testDispose(_directory);
 }
 
+namespace {
+
+struct KeysOnFile {
+  std::mutex lock;
+  std::map<std::string, std::unique_ptr<ServerKey>> byProvider;
+};
+
+KeysOnFile& keysOnFile() {
+  static auto* keys = new KeysOnFile;
+  return *keys;
+}
+
+}  // namespace
+
+bool NetClientSPI::setKeyOnFile(const std::string& providerKey, const std::string& pem) {
+  std::unique_ptr<ServerKey> key = ServerKey::fromPem(pem);
+  if (!key) return false;
+  KeysOnFile& keys = keysOnFile();
+  std::lock_guard<std::mutex> hold(keys.lock);
+  keys.byProvider[providerKey] = std::move(key);
+  return true;
+}
+
 std::unique_ptr<DirectorySPI> NetClientSPI::make(const NetworkProviderSpec& spec) {
   const char* domain = spec.domain.empty() ? nullptr : spec.domain.c_str();
   if (spec.asset != nullptr) {
@@ -146,8 +171,14 @@ std::unique_ptr<DirectorySPI> NetClientSPI::make(const NetworkProviderSpec& spec
     return std::make_unique<NetClientSPI>(spec.session, through, domain, spec.asset,
                                           spec.key.c_str(), nullptr);
   }
+  KeysOnFile& keys = keysOnFile();
+  std::unique_lock<std::mutex> hold(keys.lock);
+  auto found = keys.byProvider.find(spec.key);
+  std::unique_ptr<ServerKey> key =
+      found != keys.byProvider.end() ? std::make_unique<ServerKey>(found->second->key()) : nullptr;
+  hold.unlock();
   return std::make_unique<NetClientSPI>(spec.session, domain, spec.host.c_str(), spec.port.c_str(),
-                                        nullptr, spec.key.c_str(), nullptr);
+                                        nullptr, spec.key.c_str(), key.get());
 }
 
 // ---- State.

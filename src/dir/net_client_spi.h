@@ -110,6 +110,12 @@ class NetClientSPI : public DirectorySPI,
   bool isConnected() const;
   const std::string& logName() const { return _name; }
 
+  // The key the server of a domain (or host:port) provider must present:
+  // `providerKey` is the key the directory opens it under ("D" + domain or
+  // "H" + host:port). For providers made afterwards; false when the text
+  // holds no public key.
+  static bool setKeyOnFile(const std::string& providerKey, const std::string& pem);
+
   // 1: reversed (agents call in); 0: the usual direction.
   static void setMode(int mode);
   static int getMode();

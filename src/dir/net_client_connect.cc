@@ -122,6 +122,7 @@ void NetClientSPI::connectNow() {
     if (_managed != nullptr)
       c->setTiming(netClientSettings().managedLostMs, netClientSettings().managedHeartbeatMs);
     _c = c;
+    ++_link;
     _verified = false;
     _connectBad = false;
     _attributesDeadline = 0;

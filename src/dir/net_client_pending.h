@@ -12,13 +12,12 @@
 
 namespace tessary {
 
-class Connection;
 class DelayedEvent;
 
 struct NetClientSPI::Pending {
   explicit Pending(DelayedEvent* e) : event(e) {}
   DelayedEvent* event;  // none for an asynchronous resolve (found by id)
-  Connection* connection = nullptr;
+  uint64_t link = 0;  // the connection it went out on
   std::unique_ptr<DirectoryEnumeration> rows;
   bool async = false;  // owned by the provider's table
 };

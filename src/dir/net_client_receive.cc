@@ -53,6 +53,7 @@ int NetClientSPI::onReceive(Connection* c, Message* m) {
   // Nothing from a connection the provider does not use (an old one, or
   // one whose key was refused) reaches anyone.
   const bool accepted = c == _c && _verified;
+  const uint64_t link = _link;
   _block.unlock();
   if (!accepted) return 0;
   auto in = std::make_unique<DirIncoming>();
@@ -67,13 +68,13 @@ int NetClientSPI::onReceive(Connection* c, Message* m) {
   const int readCode = DirProtocol::readBody(m, in.get());
   if (isReply(id)) {
     if (readCode != 0) in->error = kErrProtocolError;
-    deliverReply(c, std::move(in));
+    deliverReply(c, link, std::move(in));
   } else if (isExecution(id)) {
     if (readCode != 0) {
       in->id = M_EXEC_ERROR_REPLY;
       in->error = kErrProtocolError;
     }
-    deliverExecution(c, std::move(in));
+    deliverExecution(link, std::move(in));
   } else if (id == M_OPEN_LISTENER_REPLY) {
     Directory::listenComplete(in->requestId, this);
   } else if (id == M_LISTENER_UPDATE || id == M_LISTENER_UPDATE2) {
@@ -106,11 +107,11 @@ int NetClientSPI::onReceive(Connection* c, Message* m) {
   return 0;
 }
 
-void NetClientSPI::deliverReply(Connection* c, std::unique_ptr<DirIncoming> in) {
+void NetClientSPI::deliverReply(Connection* c, uint64_t link, std::unique_ptr<DirIncoming> in) {
   const int64_t id = in->requestId;
   _block.lock();
   auto found = _pending.find(id);
-  if (found == _pending.end() || found->second->connection != c) {
+  if (found == _pending.end() || found->second->link != link) {
     _block.unlock();
     if (in->id == M_SEARCH_PARTIAL_REPLY && found == _pending.end()) {
       log(_debug_netclient, kInfo, 0, 0, "NetClientSPI %s: no prior search context. Search fails",
@@ -152,11 +153,11 @@ void NetClientSPI::deliverReply(Connection* c, std::unique_ptr<DirIncoming> in) 
   _block.unlock();
 }
 
-void NetClientSPI::deliverExecution(Connection* c, std::unique_ptr<DirIncoming> in) {
+void NetClientSPI::deliverExecution(uint64_t link, std::unique_ptr<DirIncoming> in) {
   const int64_t id = in->requestId;
   _block.lock();
   auto found = _executions.find(id);
-  const bool mine = found != _executions.end() && found->second == c;
+  const bool mine = found != _executions.end() && found->second == link;
   if (mine && in->id != M_EXECUTE_UPDATE) _executions.erase(found);
   _block.unlock();
   if (!mine) return;

@@ -103,7 +103,7 @@ int NetClientSPI::transact(std::unique_ptr<Message> m, DelayedEvent* event,
     _block.unlock();
     return code;
   }
-  pending.connection = _c;
+  pending.link = _link;
   _pending.emplace(id, &pending);
   log(_debug_netclient, kDebug, 0, 0, "NetClientSPI %s: sending %s", _name.c_str(), name);
   const int sent = _c->send(m.release());
@@ -228,21 +228,21 @@ int NetClientSPI::asyncExecute(const Principal* p, DirectoryObject* obj, const c
   log(_debug_netclient, kDebug, 0, 0,
       "NetClientSPI %s: initiating EXECUTE (async): %s, id: %" PRId64, _name.c_str(),
       op != nullptr ? op : "", id);
-  Connection* c = nullptr;
+  auto m = DirProtocol::execute(target(id, p, obj), op, args);
   _block.lock();
-  // Recorded before it goes out: the answer may come back at once.
-  Connection* expected = _connected ? _c : nullptr;
-  if (expected != nullptr) _executions[id] = expected;
-  _block.unlock();
-  const int code = sendOnce(DirProtocol::execute(target(id, p, obj), op, args), &c);
-  _block.lock();
-  if (code != 0 || c != expected) {
-    _executions.erase(id);
-    if (code == 0 && c != nullptr) _executions[id] = c;
+  if (!_connected || _c == nullptr) {
+    _block.unlock();
+    return kErrNotConnected;
   }
+  // Recorded before it goes out: the answer may come back at once.
+  Connection* c = _c;
+  _executions[id] = _link;
+  const int sent = c->send(m.release());
+  if (sent != 0) _executions.erase(id);
   _block.unlock();
-  if (code == 0 && sentOn != nullptr) *sentOn = c;
-  return code;
+  if (sent != 0) return kErrNotConnected;
+  if (sentOn != nullptr) *sentOn = c;
+  return 0;
 }
 
 int NetClientSPI::asyncResolve(DelayedEvent* event, const Endpoint* ep, const Principal* p,
@@ -263,7 +263,7 @@ int NetClientSPI::asyncResolve(DelayedEvent* event, const Endpoint* ep, const Pr
     delete pending;
     return kErrNotConnected;
   }
-  pending->connection = _c;
+  pending->link = _link;
   _pending.emplace(event->id(), pending);
   const int sent = _c->send(DirProtocol::resolve(target(event->id(), p, cur), e, ep).release());
   if (sent != 0) {

@@ -203,8 +203,8 @@ class NetClientSPI : public DirectorySPI,
   int sendOnce(std::unique_ptr<Message> m, Connection** sentOn);
 
   // Receiving (net_client_receive.cc).
-  void deliverReply(Connection* c, std::unique_ptr<DirIncoming> in);
-  void deliverExecution(Connection* c, std::unique_ptr<DirIncoming> in);
+  void deliverReply(Connection* c, uint64_t link, std::unique_ptr<DirIncoming> in);
+  void deliverExecution(uint64_t link, std::unique_ptr<DirIncoming> in);
   void handlePush(Connection* c, std::unique_ptr<DirIncoming> in);
   void sendOn(Connection* c, std::unique_ptr<Message> m);
   void tellAlertListeners(void (*call)(AlertListener*));
@@ -227,6 +227,9 @@ class NetClientSPI : public DirectorySPI,
 
   mutable CondBlock _block;  // the provider block
   Connection* _c = nullptr;
+  // Which connection _c is: requests remember it, since a new connection
+  // may reuse the address of one that is gone.
+  uint64_t _link = 0;
   bool _verified = false;    // the key check passed on _c
   bool _connected = false;
   bool _usable = true;       // a connection is expected: requests wait
@@ -244,7 +247,7 @@ class NetClientSPI : public DirectorySPI,
   std::vector<AlertListener*> _alertListeners;  // newest first
   std::unique_ptr<Principal> _alertPrincipal;
   std::unordered_map<int64_t, Pending*> _pending;       // requests waiting for replies
-  std::unordered_map<int64_t, Connection*> _executions; // executions sent, by future id
+  std::unordered_map<int64_t, uint64_t> _executions;  // executions sent: future id -> link
 
   mutable CondBlock _resetBlock;  // signalled when a connect attempt ends
   uint64_t _attemptsEnded = 0;

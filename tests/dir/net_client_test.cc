@@ -18,6 +18,7 @@
 #include "coms/connection_fixture.h"
 #include "core/error_codes.h"
 #include "core/log.h"
+#include "dir/asset.h"
 #include "dir/class_enumeration.h"
 #include "dir/dir_protocol.h"
 #include "dir/directory_object.h"
@@ -68,6 +69,11 @@ class FakeServer : public ConnectorListener, public ConnectionListener {
     ComsHelper::instance()->barrier();
   }
   std::string port() const { return std::to_string(_connector->port()); }
+  // The connection accepted last, or none.
+  Connection* latest() {
+    std::lock_guard<std::mutex> hold(_lock);
+    return _accepted.empty() ? nullptr : _accepted.back();
+  }
 
   bool newConnection(Connection* c, int type) override {
     if (refuse || type != Connection::kTypeDirectory) return false;
@@ -467,6 +473,93 @@ TEST_F(NetClientTest, ErrorCodesMapToDirectoryCodes) {
     EXPECT_EQ(c.dir, NetClientSPI::mapErrorCode(c.coms, &text));
     EXPECT_STREQ(c.text, text);
   }
+}
+
+}  // namespace
+}  // namespace tessary::testing
+
+namespace tessary::testing {
+namespace {
+
+TEST_F(NetClientTest, AnAssetWithoutAKeyOnFileIsRefused) {
+  FakeServer server;
+  Asset asset;
+  asset.setText(Asset::kId, "a1");
+  asset.setText(Asset::kHostname, "localhost");
+  asset.setPort(std::stoi(server.port()));
+  asset.setFtport(15100);
+  clients.push_back(std::make_unique<NetClientSPI>(nullptr, nullptr, "acme", &asset, "Ha1", nullptr));
+  NetClientSPI* spi = clients.back().get();
+  EXPECT_EQ("15100", spi->ftPort());
+  EXPECT_EQ(kErrSecurityViolation, attributeName(spi, "web1", nullptr));
+  EXPECT_EQ(0, server.received.load());
+}
+
+TEST_F(NetClientTest, AReplyOnAnotherConnectionIsDropped) {
+  netClientSettings().replyWaitMs = 1500;
+  FakeServer server;
+  std::mutex lock;
+  std::vector<int64_t> ids;
+  server.handler = [&](Connection*, DirRequest& r) {
+    std::lock_guard<std::mutex> hold(lock);
+    ids.push_back(r.requestId);  // never answered here
+  };
+  NetClientSPI* spi = client(server);
+  std::thread caller([&] { EXPECT_EQ(kErrTimeout, attributeName(spi, "web1", nullptr)); });
+  ASSERT_TRUE(eventually([&] {
+    std::lock_guard<std::mutex> hold(lock);
+    return !ids.empty();
+  }));
+  // The link is lost; on the next one the server answers the old request.
+  server.handler = nullptr;
+  server.dropAll();
+  ASSERT_TRUE(eventually([&] { return server.connections.load() == 2 && spi->isConnected(); }));
+  Attributes attrs;
+  attrs.setAttribute("name", "web1", 0);
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    server.latest()->send(DirProtocol::attributesReply(ids[0], &attrs).release());
+  }
+  caller.join();  // still times out: that reply was not for this connection
+}
+
+// The real schedule: after a refused attempt the next one starts 15 s later
+// (6 s, two skipped passes of 3 s, the pass that drops the failed link, 3 s).
+TEST_F(NetClientTest, SlowRefusedConnectsBackOffForFifteenSeconds) {
+  netClientSettings() = saved;  // the real timings
+  std::string port;
+  {
+    FakeServer probe;
+    port = probe.port();  // free now
+  }
+  clients.push_back(std::make_unique<NetClientSPI>(nullptr, "acme", "127.0.0.1", port.c_str(),
+                                                   nullptr, "Dacme", nullptr));
+  NetClientSPI* spi = clients.back().get();
+  ASSERT_TRUE(eventually([&] { return spi->lastError() == kErrConnectionRefused; }));
+  const auto refused = std::chrono::steady_clock::now();
+  // A server appears on that port at once; the client must not come before
+  // its back-off ends.
+  struct Accepting : ConnectorListener {
+    std::atomic<int> connections{0};
+    bool newConnection(Connection* c, int) override {
+      c->setServerVersion(1);
+      ++connections;
+      accepted.push_back(c);
+      return true;
+    }
+    std::vector<Connection*> accepted;
+  } owner;
+  Connector* connector = Connector::create(&owner, TestPki::shared().server().cert,
+                                           TestPki::shared().server().key, 0);
+  ASSERT_EQ(0, connector->bind(port.c_str(), "127.0.0.1"));
+  ASSERT_TRUE(eventually([&] { return owner.connections.load() > 0; }, 25000));
+  const auto waited = std::chrono::steady_clock::now() - refused;
+  EXPECT_GT(waited, std::chrono::milliseconds(14000));
+  EXPECT_LT(waited, std::chrono::milliseconds(17000));
+  clients.clear();
+  for (Connection* c : owner.accepted) Connection::destroy(c);
+  Connector::destroy(connector);
+  ComsHelper::instance()->barrier();
 }
 
 }  // namespace

@@ -20,6 +20,8 @@ struct NetClientSPI::Pending {
   uint64_t link = 0;  // the connection it went out on
   std::unique_ptr<DirectoryEnumeration> rows;
   bool async = false;  // owned by the provider's table
+  bool forwarded = false;  // a proxied request: its reply is rebuilt, not read
+  int64_t origId = 0;
 };
 
 }  // namespace tessary

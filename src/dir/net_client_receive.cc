@@ -62,6 +62,7 @@ int NetClientSPI::onReceive(Connection* c, Message* m) {
         m->getType());
     return 0;
   }
+  if (in->hasRequestId && deliverForwarded(m, link, in.get())) return 0;
   log(_debug_netclient, kDebug, 0, 0, "NetClientSPI %s: Received %s, id = %lld", _name.c_str(),
       DirProtocol::name(in->id), static_cast<long long>(in->requestId));
   const int id = in->id;
@@ -105,6 +106,29 @@ int NetClientSPI::onReceive(Connection* c, Message* m) {
     handlePush(c, std::move(in));
   }
   return 0;
+}
+
+// A reply to a forwarded request goes to its forwarder rebuilt, unread.
+bool NetClientSPI::deliverForwarded(Message* m, uint64_t link, DirIncoming* in) {
+  _block.lock();
+  auto found = _pending.find(in->requestId);
+  if (found == _pending.end() || !found->second->forwarded || found->second->link != link) {
+    _block.unlock();
+    return false;
+  }
+  Pending* p = found->second;
+  log(_debug_netclient, kDebug, 0, 0,
+      "NetClientSPI %s: Received %d, id = %lld, orig id: %lld, forwarding proxy reply",
+      _name.c_str(), in->id, static_cast<long long>(in->requestId),
+      static_cast<long long>(p->origId));
+  if (in->id == M_ERROR_REPLY) {
+    int code = 0;
+    p->event->setError(m->readInt32(code) == 0 ? code : kErrProtocolError);
+  } else {
+    p->event->setValue(DirProtocol::rebuildForwardedReply(m, p->origId).release());
+  }
+  _block.unlock();
+  return true;
 }
 
 void NetClientSPI::deliverReply(Connection* c, uint64_t link, std::unique_ptr<DirIncoming> in) {

@@ -205,6 +205,10 @@ int NetClientSPI::lastError() const {
 
 std::string NetClientSPI::assetId() const { return _asset ? _asset->id().value_or("") : ""; }
 
+std::string NetClientSPI::agentId() const {
+  return _asset ? _asset->agentId().value_or("") : "";
+}
+
 const char* NetClientSPI::assetIdOrNull() const {
   return _asset && _asset->id() ? _asset->id()->c_str() : nullptr;
 }

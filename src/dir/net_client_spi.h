@@ -85,6 +85,8 @@ class NetClientSPI : public DirectorySPI,
 
   // ---- What the directory asks of a network provider.
   std::string assetId() const override;
+  // The agent id of the asset record ("" without one).
+  std::string agentId() const;
   bool hasManagedListener() const override;
   void setManagedListener(ManagedConnectionListener* listener) override;
   void addAlertListener(AlertListener* listener, const Principal* p) override;
@@ -99,6 +101,15 @@ class NetClientSPI : public DirectorySPI,
   int asyncExecute(const Principal* p, DirectoryObject* obj, const char* op, Any** args,
                    int64_t id, Connection** sentOn);
   void setDomainAttributes(Attributes* attrs);
+  // Forwards a request that arrived from elsewhere (`in`, read up to its
+  // request id) to this provider's server, under a new request id unless
+  // origId is 0, and waits for the answer: 0 with the reply rebuilt for the
+  // forwarder in *out, the server's error code, 11 or 13.
+  int proxy(int messageType, int64_t origId, Message* in, std::unique_ptr<Message>* out);
+  // Call home: an agent's connection, accepted by a host, becomes this
+  // provider's (it is adopted on the client's thread as if it had just
+  // completed).
+  void attachCallHome(Connection* c);
   // Forgets the key on file.
   void resetKeys();
   bool isReversed() const;
@@ -203,6 +214,7 @@ class NetClientSPI : public DirectorySPI,
   int sendOnce(std::unique_ptr<Message> m, Connection** sentOn);
 
   // Receiving (net_client_receive.cc).
+  bool deliverForwarded(Message* m, uint64_t link, DirIncoming* in);
   void deliverReply(Connection* c, uint64_t link, std::unique_ptr<DirIncoming> in);
   void deliverExecution(uint64_t link, std::unique_ptr<DirIncoming> in);
   void handlePush(Connection* c, std::unique_ptr<DirIncoming> in);

@@ -564,3 +564,43 @@ TEST_F(NetClientTest, SlowRefusedConnectsBackOffForFifteenSeconds) {
 
 }  // namespace
 }  // namespace tessary::testing
+
+namespace tessary::testing {
+namespace {
+
+TEST_F(NetClientTest, AForwardedRequestComesBackUnderTheForwardersId) {
+  FakeServer server;  // answers attribute requests with the object's id
+  NetClientSPI* spi = client(server);
+  ASSERT_EQ(0, attributeName(spi, "warm-up", nullptr));
+  // A request as it arrived from another peer, its request id (77) read.
+  DirectoryObject obj = objectNamed("forwarded");
+  DirRequestTarget t;
+  t.requestId = 77;
+  t.object = &obj;
+  auto arrived = std::make_unique<Message>(M_GET_ATTRIBUTES);
+  {
+    auto sent = DirProtocol::getAttributes(t);
+    sent->finishFrame();
+    std::string bytes;
+    for (const MessageBuffer* b = sent->firstBuffer(); b != nullptr; b = b->next)
+      bytes.append(reinterpret_cast<const char*>(b->data()), b->used);
+    bytes.erase(0, 9);
+    arrived = std::make_unique<Message>(M_GET_ATTRIBUTES, bytes.data(),
+                                        static_cast<unsigned>(bytes.size()));
+  }
+  long long origId = 0;
+  ASSERT_EQ(0, arrived->readInt64(origId));
+  std::unique_ptr<Message> reply;
+  ASSERT_EQ(0, spi->proxy(M_GET_ATTRIBUTES, origId, arrived.get(), &reply));
+  ASSERT_NE(nullptr, reply);
+  EXPECT_EQ(M_GET_ATTRIBUTES_REPLY, reply->getType());
+  reply->switchToRead();
+  DirIncoming in;
+  ASSERT_EQ(0, DirProtocol::readRequestId(reply.get(), &in));
+  EXPECT_EQ(77, in.requestId);
+  ASSERT_EQ(0, DirProtocol::readBody(reply.get(), &in));
+  EXPECT_STREQ("forwarded", static_cast<Attributes*>(in.value.get())->getStringAttribute("name"));
+}
+
+}  // namespace
+}  // namespace tessary::testing

@@ -7,7 +7,7 @@
 
 #include "dir/directory.h"
 #include "dir/net_client_settings.h"
-#include "threads/op_target.h"
+#include "threads/function_target.h"
 #include "threads/thread_context.h"
 
 namespace tessary {
@@ -16,33 +16,14 @@ namespace {
 std::atomic<NetClientThread*> g_thread{nullptr};
 std::mutex g_start;
 
-// Slot 1 holds the function to run, owned by the operation.
-class AsyncTarget : public AsyncOpTarget {
- public:
-  int execute(DeferredOp* op) override {
-    auto* fn = op->ptr<std::function<void()>>(1);
-    (*fn)();
-    delete fn;
-    return 0;
-  }
-};
-
-class SyncTarget : public OpTarget {
- public:
-  int execute(DeferredOp* op) override {
-    (*op->ptr<const std::function<void()>>(1))();
-    return 0;
-  }
-};
-
 void stopAtExit() { NetClientThread::stopAndJoin(); }
 
 }  // namespace
 
 class NetClientThread::Targets {
  public:
-  AsyncTarget async;
-  SyncTarget sync;
+  AsyncFunctionTarget async;
+  SyncFunctionTarget sync;
 };
 
 NetClientThread* NetClientThread::instance() {
@@ -85,13 +66,7 @@ void NetClientThread::run() {
 
 bool NetClientThread::post(std::function<void()> fn) {
   Targets* targets = _targets.load(std::memory_order_acquire);
-  if (targets == nullptr) return false;
-  auto* op = new DeferredOp;
-  auto* copy = new std::function<void()>(std::move(fn));
-  op->setArg(1, copy);
-  if (op->execute(&targets->async) == 0) return true;
-  delete copy;
-  return false;
+  return targets != nullptr && targets->async.post(std::move(fn));
 }
 
 bool NetClientThread::call(const std::function<void()>& fn) {
@@ -100,10 +75,10 @@ bool NetClientThread::call(const std::function<void()>& fn) {
     return true;
   }
   Targets* targets = _targets.load(std::memory_order_acquire);
-  if (targets == nullptr) return false;
-  DeferredOp op;
-  op.setArg(1, &fn);
-  return op.execute(&targets->sync) != OpTarget::kNotExecuted;
+  return targets != nullptr && targets->sync.call([&fn] {
+    fn();
+    return 0;
+  }) != OpTarget::kNotExecuted;
 }
 
 }  // namespace tessary

@@ -14,12 +14,7 @@ namespace tessary {
 namespace {
 
 // The text of a plain string value; none for every other value.
-const char* plainText(const Any* v) {
-  if (v == nullptr || v->isEncoded() || v->getType() != kAnyString ||
-      v->getSubtype() != kMtsPlainString)
-    return nullptr;
-  return v->getText();
-}
+const char* plainText(const Any* v) { return v != nullptr ? v->getPlainText() : nullptr; }
 
 // A pattern, or none when it does not compile (the error code is kept by
 // the caller).

@@ -79,6 +79,11 @@ class Any : public Translatable {
   double getDouble() const { return _v.d; }
   // The text of a string or char value, or none.
   const char* getText() const { return isText() ? _v.s : nullptr; }
+  // The text of a plain string (subtype 1, not encoded); none for any other
+  // value, typed text included.
+  const char* getPlainText() const {
+    return !_encoded && _type == kAnyString && _subtype == kMtsPlainString ? _v.s : nullptr;
+  }
   // The handle of a reference, or none.
   ObjRef* getRef() const { return _type == kAnyReference && !_encoded ? _v.ref : nullptr; }
   // The target of a reference, or none (does not decode).

@@ -16,14 +16,8 @@ namespace tessary {
 
 namespace {
 
-// The text of a plain string value, the only kind a name writes; none for
-// any other value.
-const char* plainText(const Any* v) {
-  if (v == nullptr || v->isEncoded() || v->getType() != kAnyString ||
-      v->getSubtype() != kMtsPlainString)
-    return nullptr;
-  return v->getText();
-}
+// The text of a plain string value; none for every other value.
+const char* plainText(const Any* v) { return v != nullptr ? v->getPlainText() : nullptr; }
 
 // The field with its quotes removed; 0 or the scan's error.
 int unquote(std::string_view raw, std::string* out) {

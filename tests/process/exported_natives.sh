@@ -19,7 +19,7 @@ for sym in $exported; do
     _init|_fini) ;;
     _ZN7tessary*|_ZNK7tessary*)
       case "$(c++filt "$sym")" in
-        tessary::s_*|tessary::Properties::*|tessary::Principal::*|tessary::Acl::*|tessary::HostDirectory::*) ;;
+        tessary::s_*|tessary::Properties::*|tessary::Principal::*|tessary::Acl::*|tessary::HostDirectory::*|tessary::RemoteDirectory::*) ;;
         tessary::flushCredsCache\(\)|tessary::timeoutCredsCache\(\)|tessary::credCleanup\(\)|tessary::testcred\(int,\ char\*\*\)) ;;
         *) echo "unexpected export: $(c++filt "$sym")"; fail=1 ;;
       esac ;;

@@ -2,6 +2,7 @@
 // Java side does with the library, reached from the demo through two natives.
 #include <jni.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "core/properties.h"
 #include "dir/host_directory.h"
+#include "dir/remote_directory.h"
 #include "principal/principal.h"
 #include "values/acl.h"
 
@@ -94,6 +96,59 @@ JNIEXPORT jstring JNICALL Java_com_vesk_tessary_demo_DemoHost_directoryTour(JNIE
     out += "\n";
   }
   return env->NewStringUTF(out.c_str());
+}
+
+// A client session to a directory server: the demo's remote tour.
+JNIEXPORT jlong JNICALL Java_com_vesk_tessary_demo_DemoHost_remoteOpen(JNIEnv* env, jclass,
+                                                                       jstring host, jstring port,
+                                                                       jstring certFile,
+                                                                       jstring keyFile,
+                                                                       jstring caFile) {
+  std::string h, p, cert, key, ca;
+  if (!utf8(env, host, &h) || !utf8(env, port, &p) || !utf8(env, certFile, &cert) ||
+      !utf8(env, keyFile, &key) || !utf8(env, caFile, &ca)) {
+    return 0;
+  }
+  int err = 0;
+  auto dir = std::make_unique<tessary::RemoteDirectory>(h.c_str(), p.c_str(), cert.c_str(),
+                                                        key.c_str(), ca.c_str(), &err);
+  if (!dir->started()) {
+    std::fprintf(stderr, "demo host: no session (%d)\n", err);
+    return 0;
+  }
+  return static_cast<jlong>(reinterpret_cast<uintptr_t>(dir.release()));
+}
+
+JNIEXPORT jstring JNICALL Java_com_vesk_tessary_demo_DemoHost_remoteTour(JNIEnv* env, jclass,
+                                                                         jlong handle) {
+  auto* dir = reinterpret_cast<tessary::RemoteDirectory*>(static_cast<uintptr_t>(handle));
+  std::string out;
+  for (const char* name : {"/ou:name=hosts/host:name=web1", "/ou:name=people/user:name=alice",
+                           "/ou:name=hosts/host:name=mail1"}) {
+    int err = 0;
+    const std::string attrs = dir->attributesOf(name, &err);
+    out += std::string(name) + " -> " + (err == 0 ? attrs : "error " + std::to_string(err)) + "\n";
+  }
+  for (const char* name : {"/ou:name=hosts/host:os=<Lin.*>", "/ou:name=people/<.*>:"}) {
+    int err = 0;
+    std::vector<std::string> found = dir->search(name, &err);
+    out += std::string("search ") + name + " -> ";
+    if (err != 0) out += "error " + std::to_string(err);
+    for (size_t i = 0; i < found.size(); ++i) out += (i == 0 ? "" : "; ") + found[i];
+    out += "\n";
+  }
+  return env->NewStringUTF(out.c_str());
+}
+
+JNIEXPORT jboolean JNICALL Java_com_vesk_tessary_demo_DemoHost_remoteConnected(JNIEnv*, jclass,
+                                                                               jlong handle) {
+  auto* dir = reinterpret_cast<tessary::RemoteDirectory*>(static_cast<uintptr_t>(handle));
+  return dir->connected() ? JNI_TRUE : JNI_FALSE;
+}
+
+JNIEXPORT void JNICALL Java_com_vesk_tessary_demo_DemoHost_remoteClose(JNIEnv*, jclass,
+                                                                       jlong handle) {
+  delete reinterpret_cast<tessary::RemoteDirectory*>(static_cast<uintptr_t>(handle));
 }
 
 }  // extern "C"

@@ -71,6 +71,7 @@ public final class Demo {
 
     System.out.println();
     showDirectory();
+    showRemoteDirectory();
 
     System.out.println();
     showScripts();
@@ -173,6 +174,76 @@ public final class Demo {
   private static void showDirectory() {
     System.out.println("--- a directory tree served in the process ---");
     System.out.print(DemoHost.directoryTour());
+  }
+
+  /**
+   * The project's directory server, started here, read over TLS through a
+   * client session; then the server stops and comes back, and the session
+   * reconnects by itself. Skipped when no server program is given
+   * (-Dtessary.dirserver=PATH).
+   */
+  private static void showRemoteDirectory() throws Exception {
+    String server = System.getProperty("tessary.dirserver");
+    if (server == null) {
+      return;
+    }
+    System.out.println("--- a directory server reached over TLS ---");
+    Path pki = Files.createTempDirectory("tessary-demo-pki");
+    Process running = startServer(server, pki, "127.0.0.1:0");
+    String address = readListening(running);
+    String port = address.substring(address.lastIndexOf(':') + 1);
+    System.out.println("tessary-dirserver listening on " + address);
+    Process issue = new ProcessBuilder(server, "--pki", pki.toString(), "--issue-session", "demo",
+        "--out", pki.resolve("demo").toString()).inheritIO().start();
+    if (issue.waitFor() != 0) {
+      throw new IllegalStateException("the server did not issue a session certificate");
+    }
+    long session = DemoHost.remoteOpen("localhost", port, pki.resolve("demo.crt").toString(),
+        pki.resolve("demo.key").toString(), pki.resolve("ca.crt").toString());
+    if (session == 0) {
+      throw new IllegalStateException("no session to the directory server");
+    }
+    try {
+      System.out.print(DemoHost.remoteTour(session));
+      System.out.println("connected: " + DemoHost.remoteConnected(session));
+      running.destroy();  // SIGTERM: the server stops cleanly
+      running.waitFor();
+      waitFor(() -> !DemoHost.remoteConnected(session), 20000);
+      System.out.println("server stopped; connected: " + DemoHost.remoteConnected(session));
+      running = startServer(server, pki, "127.0.0.1:" + port);
+      readListening(running);
+      waitFor(() -> DemoHost.remoteConnected(session), 30000);
+      System.out.println("server back; connected: " + DemoHost.remoteConnected(session));
+      System.out.print(DemoHost.remoteTour(session));
+    } finally {
+      DemoHost.remoteClose(session);
+      running.destroy();
+      running.waitFor();
+    }
+  }
+
+  private static Process startServer(String server, Path pki, String listen) throws Exception {
+    return new ProcessBuilder(server, "--listen", listen, "--pki", pki.toString())
+        .redirectError(ProcessBuilder.Redirect.INHERIT).start();
+  }
+
+  /** The address in the server's "listening on HOST:PORT" line. */
+  private static String readListening(Process server) throws Exception {
+    java.io.BufferedReader out = new java.io.BufferedReader(
+        new java.io.InputStreamReader(server.getInputStream(), java.nio.charset.StandardCharsets.UTF_8));
+    for (String line; (line = out.readLine()) != null; ) {
+      if (line.startsWith("listening on ")) {
+        return line.substring("listening on ".length()).trim();
+      }
+    }
+    throw new IllegalStateException("the directory server did not start");
+  }
+
+  private static void waitFor(java.util.function.BooleanSupplier done, long ms) throws Exception {
+    long until = System.nanoTime() + ms * 1_000_000L;
+    while (!done.getAsBoolean() && System.nanoTime() < until) {
+      Thread.sleep(50);
+    }
   }
 
   /** Directory names parsed by the library, read back in Java, and a malformed one. */

@@ -31,5 +31,22 @@ final class DemoHost {
    */
   static native String directoryTour();
 
+  /**
+   * Starts a client session to a directory server with a session certificate
+   * and key (PEM files), trusting the CA file for the server; a handle, or 0
+   * when no session could start.
+   */
+  static native long remoteOpen(String host, String port, String certFile, String keyFile,
+      String caFile);
+
+  /** Names read and searched through the session, one per line. */
+  static native String remoteTour(long handle);
+
+  /** Whether the session's link to the server is up now. */
+  static native boolean remoteConnected(long handle);
+
+  /** Ends the session. */
+  static native void remoteClose(long handle);
+
   private DemoHost() {}
 }

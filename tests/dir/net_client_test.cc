@@ -22,6 +22,8 @@
 #include "dir/class_enumeration.h"
 #include "dir/dir_protocol.h"
 #include "dir/directory_object.h"
+#include "dir/execute_update.h"
+#include "dir/future_result.h"
 #include "dir/net_client_settings.h"
 #include "dir/server_key.h"
 #include "dir_test_support.h"
@@ -600,6 +602,80 @@ TEST_F(NetClientTest, AForwardedRequestComesBackUnderTheForwardersId) {
   EXPECT_EQ(77, in.requestId);
   ASSERT_EQ(0, DirProtocol::readBody(reply.get(), &in));
   EXPECT_STREQ("forwarded", static_cast<Attributes*>(in.value.get())->getStringAttribute("name"));
+}
+
+}  // namespace
+}  // namespace tessary::testing
+
+namespace tessary::testing {
+namespace {
+
+// Records what reaches the execution worker's place.
+struct RecordingSink : NetClientSPI::ExecutionSink {
+  void executeComplete(int64_t id, FutureResult* fr) override {
+    std::lock_guard<std::mutex> hold(lock);
+    events.push_back("complete " + std::to_string(id == expected));
+    FutureResult::destroy(fr);
+  }
+  void executeFailed(int64_t id, int code) override {
+    std::lock_guard<std::mutex> hold(lock);
+    events.push_back("failed " + std::to_string(code) + " " + std::to_string(id == expected));
+  }
+  void executeUpdated(int64_t, ExecuteUpdate* u) override {
+    std::lock_guard<std::mutex> hold(lock);
+    events.push_back(std::string("update ") + u->text());
+    delete u;
+  }
+  std::vector<std::string> seen() {
+    std::lock_guard<std::mutex> hold(lock);
+    return events;
+  }
+  std::mutex lock;
+  std::vector<std::string> events;
+  int64_t expected = 0;
+};
+
+TEST_F(NetClientTest, ExecutionsGoOutUnderTheFuturesIdAndAnswersReachTheWorker) {
+  FakeServer server;
+  server.handler = [](Connection* c, DirRequest& r) {
+    if (r.id != M_EXECUTE) {
+      FakeServer::answerWithName(c, r);
+      return;
+    }
+    ExecuteUpdate u(1, 0.5, "half");
+    c->send(DirProtocol::executeUpdate(r.requestId, &u).release());
+    if (r.operation == "fail") {
+      c->send(DirProtocol::executeErrorReply(r.requestId, kErrPermissionDenied).release());
+    } else {
+      FutureResult answer;
+      answer.completeWith(new Any(7));
+      c->send(DirProtocol::executeReply(r.requestId, &answer).release());
+    }
+    // A second answer for the same id finds no execution any more.
+    c->send(DirProtocol::executeErrorReply(r.requestId, kErrTimeout).release());
+  };
+  RecordingSink sink;
+  NetClientSPI::setExecutionSink(&sink);
+  NetClientSPI* spi = client(server);
+  ASSERT_EQ(0, attributeName(spi, "warm-up", nullptr));
+  DirectoryObject obj = objectNamed("web1");
+  Any* noArgs[] = {nullptr};
+  FutureResult* fr = new FutureResult();
+  sink.expected = fr->id();
+  ASSERT_EQ(0, spi->execute(nullptr, &obj, "run", noArgs, fr));
+  ASSERT_TRUE(eventually([&] { return sink.seen().size() >= 2; }));
+  Connection* sentOn = nullptr;
+  FutureResult* failing = new FutureResult();
+  sink.expected = failing->id();
+  ASSERT_EQ(0, spi->asyncExecute(nullptr, &obj, "fail", noArgs, failing->id(), &sentOn));
+  EXPECT_NE(nullptr, sentOn);
+  ASSERT_TRUE(eventually([&] { return sink.seen().size() >= 4; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  NetClientSPI::setExecutionSink(nullptr);
+  EXPECT_EQ((std::vector<std::string>{"update half", "complete 1", "update half", "failed 23 1"}),
+            sink.seen());
+  FutureResult::destroy(fr);
+  FutureResult::destroy(failing);
 }
 
 }  // namespace

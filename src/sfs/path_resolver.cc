@@ -226,9 +226,11 @@ int PathResolver::walkOpen(const char* path, int flags, mode_t mode) const {
           errno = ELOOP;
         }
       }
-      if (fd >= 0 || errno != ELOOP) return fd;
+      // A link refused with O_DIRECTORY shows as ENOTDIR.
+      if (fd >= 0 || (errno != ELOOP && errno != ENOTDIR)) return fd;
+      const int refused = errno;
       if (int err = followLink(&dirs, &pending, name, &links); err != 0) {
-        errno = err == ENOTDIR ? ELOOP : err;
+        errno = err == ENOTDIR ? refused : err;  // ENOTDIR: not a link after all
         return -1;
       }
     }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -322,38 +323,48 @@ int UnixSfs::realPath(char* out, unsigned len, const char* base, const char* lin
   if (int err = rootFor(adjust, &holder, &rootFd); err != 0) return setError(err);
   const bool confined = rootFd >= 0 && !_options.allowLinksOutOfRoot;
 
-  for (int walk = 0;; ++walk) {
-    if (candidate.size() >= kMaxPath) return setError(ENAMETOOLONG);
-    std::vector<std::string> parts = components(candidate);
-    std::vector<std::string> resolved;
-    bool restarted = false;
-    for (size_t i = 0; i < parts.size() && !restarted; ++i) {
-      if (parts[i] == "..") {
-        if (!resolved.empty()) {
-          resolved.pop_back();
-        } else if (!confined) {
-          return setError(ENOENT);
-        }
-        continue;
+  // The components still to walk, next one last. A link's target goes in
+  // front of the rest; the part already resolved holds no link, so only an
+  // absolute target starts again from "/".
+  std::vector<std::string> pending = components(candidate);
+  std::reverse(pending.begin(), pending.end());
+  std::vector<std::string> resolved;
+  size_t resolvedLength = 0;
+  int expansions = 0;
+  while (!pending.empty()) {
+    std::string part = std::move(pending.back());
+    pending.pop_back();
+    if (part == "..") {
+      if (!resolved.empty()) {
+        resolvedLength -= resolved.back().size() + 1;
+        resolved.pop_back();
+      } else if (!confined) {
+        return setError(ENOENT);
       }
-      resolved.push_back(parts[i]);
-      std::string now = joined(resolved, resolved.size());
-      struct stat64 st;
-      if (lstat(now.c_str(), &st, adjust) != 0) return -1;
-      if (!S_ISLNK(st.st_mode)) continue;
-      if (walk + 1 >= kMaxRealPathWalks) return setError(ELOOP);
-      char target[kMaxPath];
-      if (readLink(now.c_str(), target, sizeof target, adjust) != 0) return -1;
-      candidate = target[0] == '/' ? std::string(target)
-                                   : joined(resolved, resolved.size() - 1) + "/" + target;
-      for (size_t j = i + 1; j < parts.size(); ++j) candidate += "/" + parts[j];
-      restarted = true;
+      continue;
     }
-    if (!restarted) {
-      if (!copyOut(joined(resolved, resolved.size()), out, len)) return setError(ENAMETOOLONG);
-      return 0;
+    resolvedLength += part.size() + 1;
+    resolved.push_back(std::move(part));
+    if (resolvedLength >= kMaxPath) return setError(ENAMETOOLONG);
+    const std::string now = joined(resolved, resolved.size());
+    struct stat64 st;
+    if (lstat(now.c_str(), &st, adjust) != 0) return -1;
+    if (!S_ISLNK(st.st_mode)) continue;
+    if (++expansions >= kMaxRealPathWalks) return setError(ELOOP);
+    char target[kMaxPath];
+    if (readLink(now.c_str(), target, sizeof target, adjust) != 0) return -1;
+    resolvedLength -= resolved.back().size() + 1;
+    resolved.pop_back();
+    if (target[0] == '/') {
+      resolved.clear();
+      resolvedLength = 0;
     }
+    std::vector<std::string> parts = components(target);
+    if (pending.size() + parts.size() > kMaxPath) return setError(ENAMETOOLONG);
+    pending.insert(pending.end(), parts.rbegin(), parts.rend());
   }
+  if (!copyOut(joined(resolved, resolved.size()), out, len)) return setError(ENAMETOOLONG);
+  return 0;
 }
 
 int UnixSfs::isSameFileSystem(const char* a, const char* b, bool adjust) {

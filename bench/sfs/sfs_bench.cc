@@ -70,9 +70,10 @@ int runQuietly(std::vector<std::string> args) {
 struct Release {
   void operator()(Sfs* sfs) const { Sfs::dispose(sfs); }
 };
-using Store = std::unique_ptr<UnixSfs, Release>;
+using Store = std::unique_ptr<Sfs, Release>;
 
-Store hostStore() { return Store(UnixSfs::create("/")); }
+// The shared store: no root, paths used as given.
+Store hostStore() { return Store(getNativeFileSystem()); }
 
 // ---- md5sum of a large file.
 

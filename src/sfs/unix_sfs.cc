@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -77,8 +78,14 @@ int removeEntry(int dir, const char* name, unsigned char type) {
   }
 }
 
-// Changes the mode of what an O_PATH descriptor refers to.
+// Changes the mode of what an O_PATH descriptor refers to: fchmodat2 on
+// the descriptor itself where the kernel has it, else through /proc.
 int chmodByFd(int fd, mode_t mode) {
+#ifndef SYS_fchmodat2
+  constexpr long SYS_fchmodat2 = 452;
+#endif
+  if (syscall(SYS_fchmodat2, fd, "", mode, AT_EMPTY_PATH) == 0) return 0;
+  if (errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return -1;
   char proc[64];
   snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
   return ::chmod(proc, mode);
@@ -286,14 +293,20 @@ int UnixSfs::opendir(const char* path, SfsDirectory** out, bool adjust) {
 
 int UnixSfs::readLink(const char* path, char* buf, unsigned size, bool adjust) {
   if (size == 0) return setError(EINVAL);
+  int err = readLinkAt(path, adjust, buf, size);
+  return err == 0 ? 0 : setError(err);
+}
+
+int UnixSfs::readLinkAt(const char* path, bool adjust, char* buf, unsigned size) {
+  buf[0] = '\0';
   Target at;
-  if (int err = locate(path, adjust, &at); err != 0) return setError(err);
-  if (at.isRoot) return setError(EINVAL);
+  if (int err = locate(path, adjust, &at); err != 0) return err;
+  if (at.isRoot) return EINVAL;  // the root is a directory
   ssize_t n = readlinkat(at.dir, at.name, buf, size);
-  if (n < 0) return setError(errno);
+  if (n < 0) return errno;
   if (static_cast<size_t>(n) >= size) {
     buf[0] = '\0';
-    return setError(ENAMETOOLONG);
+    return ENAMETOOLONG;
   }
   buf[n] = '\0';
   return 0;
@@ -346,13 +359,16 @@ int UnixSfs::realPath(char* out, unsigned len, const char* base, const char* lin
     resolvedLength += part.size() + 1;
     resolved.push_back(std::move(part));
     if (resolvedLength >= kMaxPath) return setError(ENAMETOOLONG);
+    // One readlink both checks the component (missing, not a directory,
+    // no access: the error lstat would give) and reads it when it is a
+    // link; anything else answers EINVAL.
     const std::string now = joined(resolved, resolved.size());
-    struct stat64 st;
-    if (lstat(now.c_str(), &st, adjust) != 0) return -1;
-    if (!S_ISLNK(st.st_mode)) continue;
-    if (++expansions >= kMaxRealPathWalks) return setError(ELOOP);
     char target[kMaxPath];
-    if (readLink(now.c_str(), target, sizeof target, adjust) != 0) return -1;
+    if (int err = readLinkAt(now.c_str(), adjust, target, sizeof target); err != 0) {
+      if (err == EINVAL) continue;
+      return setError(err);
+    }
+    if (++expansions >= kMaxRealPathWalks) return setError(ELOOP);
     resolvedLength -= resolved.back().size() + 1;
     resolved.pop_back();
     if (target[0] == '/') {

@@ -107,8 +107,8 @@ class UnixSfs : public Sfs {
   // has O_NOFOLLOW: a descriptor, or -1 with errno set.
   int openPath(const char* path, bool adjust, int flags, mode_t mode);
 
-  int removeTree(int dir, const char* name);
-  int mkdirTarget(Target& at, int mode, bool okIfExists);
+  // readLink without recording: 0 or an errno value (EINVAL: not a link).
+  int readLinkAt(const char* path, bool adjust, char* buf, unsigned size);
 
   const uint64_t _id;
   const bool _shared;

@@ -385,6 +385,9 @@ TEST(OsRootTest, TheOsLayersRootAndTheStoresDoNotStack) {
   Jail::write(osRoot.root() / "f", "os");
   Jail::write(storeRoot.root() / "f", "store");
   ASSERT_EQ(s_set_chroot_path(osRoot.root().c_str()), 0);
+  struct ClearPrefix {
+    ~ClearPrefix() { s_set_chroot_path(nullptr); }
+  } clearPrefix;
   struct stat64 st;
   // The shared store has no root of its own: the OS layer's applies, once.
   Sfs* shared = getNativeFileSystem();
@@ -406,7 +409,6 @@ TEST(OsRootTest, TheOsLayersRootAndTheStoresDoNotStack) {
   EXPECT_EQ(file->read(buf, sizeof buf - 1), 5);
   EXPECT_STREQ(buf, "store");
   Sfs::dispose(file);
-  s_set_chroot_path(nullptr);
 }
 
 TEST(MemoryFileTest, CollectsWrites) {

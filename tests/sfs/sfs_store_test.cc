@@ -19,6 +19,7 @@
 #include "core/rolling_checksum.h"
 #include "mesg/file_message.h"
 #include "sfs/memory_file.h"
+#include "sfs/script_source.h"
 #include "sfs/sfs_test_support.h"
 
 namespace tessary {
@@ -409,6 +410,39 @@ TEST(OsRootTest, TheOsLayersRootAndTheStoresDoNotStack) {
   EXPECT_EQ(file->read(buf, sizeof buf - 1), 5);
   EXPECT_STREQ(buf, "store");
   Sfs::dispose(file);
+}
+
+TEST(ScriptSourceTest, ScriptsAreReadThroughTheSharedStore) {
+  Jail jail;
+  jail.plantCanary();
+  fs::create_directories(jail.root() / "scripts");
+  Jail::write(jail.root() / "scripts" / "a.js", "1;");
+  Jail::write(jail.root() / "scripts" / "b.js", "2;");
+  fs::create_symlink(jail.canary(), jail.root() / "scripts" / "out");
+  // The OS layer's root is the shared store's: the scripts are read inside
+  // it, and a link out of it leads nowhere.
+  ASSERT_EQ(s_set_chroot_path(jail.root().c_str()), 0);
+  setScriptFileSource(&sfsScriptFileSource());
+  struct Restore {
+    ~Restore() {
+      setScriptFileSource(nullptr);
+      s_set_chroot_path(nullptr);
+    }
+  } restore;
+
+  ScriptPathKind kind;
+  ScriptFileId id{};
+  ASSERT_EQ(examineScriptPath("/scripts", &kind, &id), 0);
+  EXPECT_EQ(kind, ScriptPathKind::kDirectory);
+  std::vector<std::string> names;
+  ASSERT_EQ(listScriptDirectory("/scripts", &names), 0);
+  EXPECT_EQ(names, (std::vector<std::string>{"a.js", "b.js", "out"}));
+  std::string text;
+  ASSERT_EQ(readScriptFile("/scripts/a.js", &text), 0);
+  EXPECT_EQ(text, "1;");
+  EXPECT_EQ(examineScriptPath("/scripts/out/secret", &kind, &id), ENOENT);
+  EXPECT_EQ(readScriptFile("/scripts/out/secret", &text), ENOENT);
+  EXPECT_EQ(readScriptFile("/missing.js", &text), ENOENT);
 }
 
 TEST(MemoryFileTest, CollectsWrites) {

@@ -35,7 +35,7 @@ bool copyOut(const std::string& text, char* out, unsigned len) {
   return true;
 }
 
-// Opens a directory stream on a directory descriptor it takes.
+// Closes a directory stream and its descriptor.
 struct DirFree {
   void operator()(DIR* dir) const { closedir(dir); }
 };
@@ -186,25 +186,31 @@ int UnixSfs::rootFor(bool adjust, UniqueFd* holder, int* rootFd) {
   return 0;
 }
 
-int UnixSfs::locate(const char* path, bool adjust, Target* out) {
+int UnixSfs::prepare(const char* path, bool adjust, Prepared* out) {
   if (path == nullptr) return EINVAL;
-  int rootFd;
-  if (int err = rootFor(adjust, &out->rootHolder, &rootFd); err != 0) return err;
-  if (rootFd >= 0 && _options.allowLinksOutOfRoot) {
+  out->path = path;
+  if (int err = rootFor(adjust, &out->rootHolder, &out->rootFd); err != 0) return err;
+  if (out->rootFd >= 0 && _options.allowLinksOutOfRoot) {
     char buf[kMaxPath];
     const char* text = adjustForChroot(buf, sizeof buf, path);
     if (text == nullptr) return ENAMETOOLONG;
     out->text = text;
-    path = out->text.c_str();
-    rootFd = -1;
+    out->path = out->text.c_str();
+    out->rootFd = -1;
   }
-  if (rootFd < 0) {
-    if (strlen(path) >= kMaxPath) return ENAMETOOLONG;
+  if (out->rootFd < 0 && strlen(out->path) >= kMaxPath) return ENAMETOOLONG;
+  return 0;
+}
+
+int UnixSfs::locate(const char* path, bool adjust, Target* out) {
+  if (int err = prepare(path, adjust, &out->prepared); err != 0) return err;
+  if (out->prepared.rootFd < 0) {
     out->dir = AT_FDCWD;
-    out->name = path;
+    out->name = out->prepared.path;
     return 0;
   }
-  if (int err = PathResolver(rootFd, _mode).locate(path, &out->location); err != 0) return err;
+  PathResolver resolver(out->prepared.rootFd, _mode);
+  if (int err = resolver.locate(out->prepared.path, &out->location); err != 0) return err;
   out->dir = out->location.dir.get();
   out->name = out->location.name.c_str();
   out->isRoot = out->location.isRoot();
@@ -212,33 +218,13 @@ int UnixSfs::locate(const char* path, bool adjust, Target* out) {
 }
 
 int UnixSfs::openPath(const char* path, bool adjust, int flags, mode_t mode) {
-  if (path == nullptr) {
-    errno = EINVAL;
-    return -1;
-  }
-  UniqueFd holder;
-  int rootFd;
-  if (int err = rootFor(adjust, &holder, &rootFd); err != 0) {
+  Prepared prepared;
+  if (int err = prepare(path, adjust, &prepared); err != 0) {
     errno = err;
     return -1;
   }
-  std::string text;
-  if (rootFd >= 0 && _options.allowLinksOutOfRoot) {
-    char buf[kMaxPath];
-    const char* adjusted = adjustForChroot(buf, sizeof buf, path);
-    if (adjusted == nullptr) return -1;
-    text = adjusted;
-    path = text.c_str();
-    rootFd = -1;
-  }
-  if (rootFd < 0) {
-    if (strlen(path) >= kMaxPath) {
-      errno = ENAMETOOLONG;
-      return -1;
-    }
-    return ::open(path, flags | O_CLOEXEC, mode);
-  }
-  return PathResolver(rootFd, _mode).open(path, flags, mode);
+  if (prepared.rootFd < 0) return ::open(prepared.path, flags | O_CLOEXEC, mode);
+  return PathResolver(prepared.rootFd, _mode).open(prepared.path, flags, mode);
 }
 
 int UnixSfs::expandSpecialDirectory(const char* in, char* out, unsigned len) {
@@ -398,13 +384,16 @@ int UnixSfs::open(const char* path, SfsFile** out, int flags, int mode, bool adj
   }
   const bool follow = (flags & kFollowLinks) != 0;
   flags &= ~kFollowLinks;
-  UniqueFd holder;
-  int rootFd;
-  if (int err = rootFor(adjust, &holder, &rootFd); err != 0) return setError(err);
+  Prepared prepared;
+  if (int err = prepare(path, adjust, &prepared); err != 0) return setError(err);
   // A confined write or create does not go through a link in the last
   // component: the link may have been planted to aim it at another file.
-  if (rootFd >= 0 && !follow && (access != O_RDONLY || (flags & O_CREAT) != 0)) flags |= O_NOFOLLOW;
-  int fd = openPath(path, adjust, flags | O_LARGEFILE, static_cast<mode_t>(mode));
+  const bool rooted = prepared.rootFd >= 0 || !prepared.text.empty();
+  if (rooted && !follow && (access != O_RDONLY || (flags & O_CREAT) != 0)) flags |= O_NOFOLLOW;
+  flags |= O_LARGEFILE;
+  int fd = prepared.rootFd < 0
+               ? ::open(prepared.path, flags | O_CLOEXEC, static_cast<mode_t>(mode))
+               : PathResolver(prepared.rootFd, _mode).open(prepared.path, flags, static_cast<mode_t>(mode));
   if (fd < 0) return setError(errno);
   *out = new UnixFile(this, fd, access == O_WRONLY || access == O_RDWR,
                       access == O_RDONLY || access == O_RDWR);

@@ -88,20 +88,28 @@ class UnixSfs : public Sfs {
   explicit UnixSfs(bool shared);
   ~UnixSfs() override;
 
+  // A path made ready for resolution: the root descriptor that applies
+  // (-1: the path is used as given) and the path, rewritten as text when
+  // links may lead out of the root.
+  struct Prepared {
+    UniqueFd rootHolder;  // the OS layer's root, opened for this call
+    std::string text;
+    const char* path = nullptr;
+    int rootFd = -1;
+  };
   // Where an operation on the last component of a path acts: a directory
   // descriptor and a name in it. Used as given: AT_FDCWD and the path.
   struct Target {
-    UniqueFd rootHolder;  // the OS layer's root, opened for this call
+    Prepared prepared;
     PathLocation location;
-    std::string text;  // the path with the root put in front as text
     int dir = AT_FDCWD;
     const char* name = nullptr;
     bool isRoot = false;  // names the root itself
   };
-  // The root descriptor that applies to a call, or -1 for paths used as
-  // given. 0 or an errno value.
+  // The root descriptor that applies to a call, or -1. 0 or an errno value.
   int rootFor(bool adjust, UniqueFd* holder, int* rootFd);
   // 0 or an errno value.
+  int prepare(const char* path, bool adjust, Prepared* out);
   int locate(const char* path, bool adjust, Target* out);
   // Opens `path`, following a link in the last component unless `flags`
   // has O_NOFOLLOW: a descriptor, or -1 with errno set.

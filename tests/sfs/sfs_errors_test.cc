@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,6 +76,28 @@ TEST(SfsErrorsTest, StoresKeepTheirOwnRecords) {
   // A success does not clear a record.
   SfsErrors::record(a, EACCES, -1);
   EXPECT_EQ(SfsErrors::lastCode(a), kErrPermissionDenied);
+}
+
+// The lock counts are changed by many threads; the shared store is created
+// and deleted as they come and go, and a held store is never deleted.
+TEST(SfsLockCountTest, SharedStoreAcrossThreads) {
+  Sfs* held = getNativeFileSystem();
+  std::vector<std::thread> threads;
+  std::atomic<int> others{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 1000; ++i) {
+        Sfs* sfs = getNativeFileSystem();
+        if (sfs != held) ++others;
+        struct stat64 st;
+        sfs->stat("/", &st, true);
+        Sfs::dispose(sfs);
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(others.load(), 0);
+  Sfs::dispose(held);
 }
 
 }  // namespace

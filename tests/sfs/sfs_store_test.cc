@@ -371,6 +371,32 @@ TEST(SharedStoreTest, IsSharedUntilTheLastLockGoes) {
   Sfs::dispose(c);
 }
 
+TEST(SharedStoreTest, PathsAreUsedAsGiven) {
+  Jail jail;
+  const std::string base = jail.base().string();
+  Sfs* sfs = getNativeFileSystem();
+  ASSERT_EQ(sfs->mkdirPath((base + "/a/b").c_str(), 0755, true), 0);
+  SfsFile* file = nullptr;
+  ASSERT_EQ(sfs->open((base + "/a/b/f").c_str(), &file, O_WRONLY | O_CREAT, 0644, true), 0);
+  EXPECT_EQ(file->write("data", 4), 4);
+  Sfs::dispose(file);
+  ASSERT_EQ(sfs->symlink("b/f", (base + "/a/link").c_str(), true), 0);
+  char out[4096];
+  ASSERT_EQ(sfs->readLink((base + "/a/link").c_str(), out, sizeof out, true), 0);
+  EXPECT_STREQ(out, "b/f");
+  ASSERT_EQ(sfs->realPath(out, sizeof out, (base + "/a/link").c_str(), nullptr, true), 0);
+  EXPECT_EQ(std::string(out), fs::canonical(jail.base()).string() + "/a/b/f");
+  // Without a root there is nothing above "/" to go back to.
+  EXPECT_EQ(sfs->realPath(out, sizeof out, "/..", nullptr, true), -1);
+  EXPECT_EQ(sfs->getLastError(), ENOENT);
+  struct stat64 st;
+  ASSERT_EQ(sfs->stat((base + "/a/link").c_str(), &st, true), 0);
+  EXPECT_EQ(st.st_size, 4);
+  ASSERT_EQ(sfs->removePath((base + "/a").c_str(), true), 0);
+  EXPECT_FALSE(fs::exists(jail.base() / "a"));
+  Sfs::dispose(sfs);
+}
+
 TEST(SharedStoreTest, OpenFilesKeepTheirStore) {
   Sfs* sfs = getNativeFileSystem();
   SfsFile* file = nullptr;

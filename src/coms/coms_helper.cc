@@ -84,16 +84,17 @@ ComsHelper* ComsHelper::instance() {
   coms->setDeleteOnExit(false);
   coms->start();
   g_coms.store(coms, std::memory_order_release);
-  std::atexit(&ComsHelper::stopAtExit);
+  std::atexit(&ComsHelper::stopAndJoin);
   return coms;
 }
 
-// The thread serves the process until it exits. It is stopped before the
-// libraries it uses are torn down, with a bounded wait: a callback that
-// never returns must not hold up the exit.
-void ComsHelper::stopAtExit() {
+// The thread serves the process until it is closed or exits. It is stopped
+// before the libraries it uses are torn down, with a bounded wait: a
+// callback that never returns must not hold up the exit.
+void ComsHelper::stopAndJoin() {
+  static std::atomic<bool> stopped{false};
   ComsHelper* coms = g_coms.load(std::memory_order_acquire);
-  if (coms == nullptr || coms->isSameThread()) return;
+  if (coms == nullptr || coms->isSameThread() || stopped.exchange(true)) return;
   // What is queued runs first: a destroy still queued would leave its
   // connection behind.
   coms->barrier(2000);

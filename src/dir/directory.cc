@@ -6,6 +6,7 @@
 #include "core/error_codes.h"
 #include "core/log.h"
 #include "dir/directory_spi.h"
+#include "dir/listener_registry.h"
 #include "dir/network_provider.h"
 #include "dir/provider_table.h"
 #include "principal/principal.h"
@@ -119,6 +120,9 @@ Directory* Directory::startServerDirectoryService(DirectorySPI* spi, X509* cert,
 
 int Directory::dispose(Directory* d) {
   if (d == nullptr || d->_disposed.exchange(true)) return 0;
+  // Listeners go first: a retry pins the root provider only while the
+  // session's listeners are registered.
+  ListenerRegistry::shared().removeSession(d);
   if (d->_inTable) ProviderTable::shared().release(d->_spi);
   d->unref();
   return 0;

@@ -27,10 +27,15 @@ namespace tessary {
 
 class Acl;
 class AlertListener;
+class Any;
+class FutureResult;
+class ClassEnumeration;
+class DirectoryEnumeration;
 class Attributes;
 class DirName;
 class DirNameEntry;
 class ManagedConnectionListener;
+class DirectoryListener;
 class DirectorySPI;
 class Principal;
 class ResolveContext;
@@ -97,11 +102,21 @@ class Directory : public Translatable {
   static void adjustSPI(ResolveContext* ctx, const DirectoryObject* obj);
 
   // How an asset ("getAsset") or endpoint ("getEndpointData") record that
-  // is not cached is fetched: the execution layer installs it. Sets *out to
-  // the record. Without one, records come from the cache only.
+  // is not cached is fetched. Sets *out to the record. The default runs the
+  // operation at once on a provider of this process (executeNow); the
+  // execution layer installs one that also reaches remote providers. Null
+  // restores the default.
   using RecordFetcher = int (*)(Directory* d, const char* operation, const DirName& name,
                                 std::unique_ptr<Translatable>* out);
   static void setRecordFetcher(RecordFetcher fetcher);
+
+  // ---- Operations on objects (directory_execute.cc), acting as
+  // findPrincipal(). Resolves the name and runs `op` with the
+  // null-terminated `args` on a provider of this process, which completes
+  // `fr` now or later; the provider's code is returned. A network provider's
+  // object answers 21 here: remote operations go through the execution
+  // worker.
+  int executeNow(const DirName& name, const char* op, Any** args, FutureResult* fr);
   // The asset cache keeps records per acting principal: its key.
   static std::string principalCacheKey(const Principal* p);
 
@@ -110,18 +125,40 @@ class Directory : public Translatable {
   Attributes* getAttributes(const DirName& name, int* err);
   Acl* getAcl(const DirName& name, int* err);
 
+  // ---- Queries (directory_query.cc), acting as findPrincipal().
+  // The children of the object the name's leading components reach that
+  // its last component (the filter) accepts, with the attributes `attrs`
+  // names (none: all). Null with *err set on failure.
+  DirectoryEnumeration* search(const DirName& name, const char* attrs, int* err);
+  // The class names of the named object's children.
+  ClassEnumeration* list(const DirName& name, int* err);
+
   // ---- The provider table, as the network client and monitors use it.
   // The network provider of asset `assetId` that has a managed-connection
   // listener and is not marked for deletion, or null.
   static DirectorySPI* findManagedSPI(const char* assetId);
   // The idle sweep, then a retry of the listeners not connected.
   static void testIdleProviders();
-  // Hooks of the listener registry (installed when it exists): whether a
-  // listener is bound to a provider (asked during the sweep, under the
-  // table's lock), and the retry of unconnected listeners (after it).
-  using ListenerBinding = bool (*)(DirectorySPI* spi);
-  using ListenerRetry = void (*)();
-  static void setListenerHooks(ListenerBinding bound, ListenerRetry retry);
+  // ---- Listeners (ListenerRegistry), acting as findPrincipal().
+  // Watches the children of the object the name's leading components reach
+  // that its last component accepts. A name that does not resolve gives its
+  // code and registers nothing.
+  int addListener(const DirName& name, DirectoryListener* l, int* err);
+  // 15 when `l` is not registered.
+  int removeListener(DirectoryListener* l);
+  // What providers report about listeners.
+  static void listenComplete(int64_t id, DirectorySPI* spi);
+  static void processDirectoryUpdate(int id, int kind, const DirNameEntry* e, const Attributes* a,
+                                     const Acl* acl);
+  static void processDisconnect(DirectorySPI* spi);
+  static void retryListeners();
+  // A network provider (re)connected to domain `domainId`: the execution
+  // worker, when there is one, retries the listeners and restarts the
+  // operations of that domain. It installs the handler; without one nothing
+  // happens.
+  static void spiConnected(const char* domainId);
+  using ConnectedHandler = void (*)(const char* domainId);
+  static void setConnectedHandler(ConnectedHandler handler);
 
   // Monitors on the provider a name's domain part reaches: for a network
   // provider, its managed-connection listener, or its alert listeners;

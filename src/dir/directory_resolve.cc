@@ -15,6 +15,8 @@
 #include "dir/directory_spi.h"
 #include "dir/domain_registry.h"
 #include "dir/endpoint.h"
+#include "dir/future_result.h"
+#include "dir/listener_registry.h"
 #include "dir/network_provider.h"
 #include "dir/provider_table.h"
 #include "dir/resolve_context.h"
@@ -24,6 +26,7 @@
 #include "values/attributes.h"
 #include "values/dir_name.h"
 #include "values/dir_name_entry.h"
+#include "values/obj_ref.h"
 
 namespace tessary {
 
@@ -32,6 +35,26 @@ extern std::atomic<bool> g_serverMode;
 namespace {
 
 std::atomic<Directory::RecordFetcher> g_fetcher{nullptr};
+
+// The default fetch: the record operation run on a provider of this process,
+// waiting for its answer up to the future's time-out.
+int fetchByLocalExecution(Directory* d, const char* operation, const DirName& name,
+                          std::unique_ptr<Translatable>* out) {
+  FutureResult* fr = new FutureResult();
+  Any* noArgs[] = {nullptr};
+  int code = d->executeNow(name, operation, noArgs, fr);
+  if (code == 0 && !fr->waitForCompletion(fr->timeoutSeconds() * 1000)) code = kErrTimeout;
+  if (code == 0 && fr->isError()) code = fr->errorCode();
+  if (code == 0) {
+    Any* result = fr->takeResult();
+    Translatable* record = nullptr;
+    if (result != nullptr && result->takeObject(&record)) out->reset(record);
+    releaseRef(result);
+    if (!*out) code = kErrTypeMismatch;
+  }
+  FutureResult::destroy(fr);
+  return code;
+}
 
 constexpr const char kDomainServerPort[] = "14000";
 constexpr const char kDomainServerPrefix[] = "tes-";
@@ -56,7 +79,7 @@ template <class Record>
 std::unique_ptr<Record> fetch(Directory* d, const char* operation, const char* cls,
                               const char* id) {
   Directory::RecordFetcher fetcher = g_fetcher.load();
-  if (fetcher == nullptr) return nullptr;
+  if (fetcher == nullptr) fetcher = &fetchByLocalExecution;
   std::unique_ptr<Translatable> got;
   if (fetcher(d, operation, recordName(cls, id), &got) != 0 || !got) return nullptr;
   auto* record = dynamic_cast<Record*>(got.get());
@@ -88,16 +111,9 @@ void Directory::setRecordFetcher(RecordFetcher fetcher) { g_fetcher.store(fetche
 
 namespace {
 
-std::atomic<Directory::ListenerBinding> g_listenerBound{nullptr};
-std::atomic<Directory::ListenerRetry> g_listenerRetry{nullptr};
 std::atomic<Directory::LocalAlertHook> g_localAlerts{nullptr};
 
 }  // namespace
-
-void Directory::setListenerHooks(ListenerBinding bound, ListenerRetry retry) {
-  g_listenerBound.store(bound);
-  g_listenerRetry.store(retry);
-}
 
 void Directory::setLocalAlertHook(LocalAlertHook hook) { g_localAlerts.store(hook); }
 
@@ -111,9 +127,9 @@ DirectorySPI* Directory::findManagedSPI(const char* assetId) {
 }
 
 void Directory::testIdleProviders() {
-  ListenerBinding bound = g_listenerBound.load();
-  ProviderTable::shared().sweep([bound](DirectorySPI* p) { return bound != nullptr && bound(p); });
-  if (ListenerRetry retry = g_listenerRetry.load()) retry();
+  ListenerRegistry& listeners = ListenerRegistry::shared();
+  ProviderTable::shared().sweep([&listeners](DirectorySPI* p) { return listeners.isBound(p); });
+  listeners.retry();
 }
 
 namespace {

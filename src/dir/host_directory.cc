@@ -5,12 +5,14 @@
 
 #include "core/error_codes.h"
 #include "dir/directory.h"
+#include "dir/directory_enumeration.h"
 #include "dir/memory_provider.h"
 #include "dir/resolve_context.h"
 #include "values/any.h"
 #include "values/attributes.h"
 #include "values/dir_name.h"
 #include "values/dir_name_entry.h"
+#include "values/string_builder.h"
 
 namespace tessary {
 
@@ -65,6 +67,24 @@ std::string HostDirectory::attributesOf(const char* name, int* err) {
   std::string out;
   for (const std::string& item : items) out += (out.empty() ? "" : ", ") + item;
   return out;
+}
+
+std::vector<std::string> HostDirectory::search(const char* name, int* err) {
+  int code = 0;
+  std::unique_ptr<DirName> parsed(DirName::createFromString(name != nullptr ? name : "", &code));
+  std::unique_ptr<DirectoryEnumeration> rows;
+  if (parsed) rows.reset(_session->search(*parsed, nullptr, &code));
+  if (err != nullptr) *err = code;
+  std::vector<std::string> found;
+  if (!rows) return found;
+  StringBuilder text;
+  while (rows->next()) {
+    if (rows->getName() == nullptr) continue;
+    text.clear();
+    rows->getName()->appendText(text);
+    found.emplace_back(text.get(), static_cast<size_t>(text.length()));
+  }
+  return found;
 }
 
 }  // namespace tessary

@@ -7,6 +7,7 @@
 //   dir.add("/ou:name=hosts", "host:name=web1", {{"os", "Linux"}});
 //   int err;
 //   std::string attrs = dir.attributesOf("/ou:name=hosts/host:name=web1", &err);
+//   std::vector<std::string> found = dir.search("/ou:name=hosts/host:os=<Lin.*>", &err);
 #ifndef TESSARY_DIR_HOST_DIRECTORY_H_
 #define TESSARY_DIR_HOST_DIRECTORY_H_
 
@@ -39,6 +40,10 @@ class TES_HOST_API HostDirectory {
   // The attributes of the node `name` resolves to, "name=value" joined by
   // ", " in name order; "" with *err set when the name does not resolve.
   std::string attributesOf(const char* name, int* err);
+  // The children a search name finds ("parent/filter", as in
+  // "/ou:name=hosts/host:os=<Lin.*>"), each as its name component's text,
+  // in the order they were added; empty with *err set on failure.
+  std::vector<std::string> search(const char* name, int* err);
 
  private:
   std::unique_ptr<MemoryProvider> _tree;

@@ -1,11 +1,22 @@
 #include "dir/memory_provider.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <string_view>
 
 #include "core/error_codes.h"
+#include "dir/asset.h"
+#include "dir/class_enumeration.h"
+#include "dir/directory_enumeration.h"
 #include "dir/directory_object.h"
 #include "dir/domain_registry.h"
+#include "dir/endpoint.h"
+#include "dir/future_result.h"
+#include "dir/memory_records.h"
+#include "dir/search_helper.h"
+#include "mesg/object_types.h"
 #include "values/acl.h"
 #include "values/any.h"
 #include "values/attributes.h"
@@ -21,6 +32,18 @@ T* cloneOf(const T* value) {
   Translatable* copy = nullptr;
   if (value->clone(nullptr, &copy) != 0) return nullptr;
   return static_cast<T*>(copy);
+}
+
+// The attributes a search row carries: those the helper asks for.
+Attributes* selectedAttributes(const Attributes* attrs, const SearchHelper* h) {
+  auto out = std::make_unique<Attributes>();
+  if (attrs == nullptr) return out.release();
+  for (const Attributes::AttrList* a = attrs->head(); a != nullptr; a = a->next()) {
+    if (h != nullptr && !h->shouldAddAttribute(a->name())) continue;
+    out->appendAttribute(a->name(), a->value() != nullptr ? new Any(*a->value()) : nullptr,
+                         a->hint());
+  }
+  return out.release();
 }
 
 }  // namespace
@@ -124,14 +147,75 @@ int MemoryProvider::resolve(const Endpoint*, const Principal*, DirectoryObject* 
   return 0;
 }
 
-int MemoryProvider::search(const Endpoint*, const Principal*, SearchHelper*, DirectoryObject*,
-                           const DirNameEntry*, const char*, DirectoryEnumeration*) {
-  return kErrNotImplemented;
+int MemoryProvider::search(const Endpoint*, const Principal*, SearchHelper* h,
+                           DirectoryObject* cur, const DirNameEntry*, const char*,
+                           DirectoryEnumeration* out) {
+  std::shared_lock hold(_lock);
+  const Node* parent = nodeLocked(cur);
+  if (parent == nullptr) return kErrObjectNotFound;
+  for (NodeId id : parent->children) {
+    const Node& child = _nodes.at(id);
+    if (h != nullptr && (!h->classMatches(child.entry->getClassName()) ||
+                         !h->attributesMatch(child.entry.get(), child.attrs.get())))
+      continue;
+    out->append(new DirNameEntry(*child.entry), selectedAttributes(child.attrs.get(), h),
+                child.acl ? new Acl(*child.acl) : nullptr);
+  }
+  return 0;
 }
 
-int MemoryProvider::execute(const Principal*, DirectoryObject*, const char*, Any**,
-                            FutureResult*) {
-  return kErrNotImplemented;
+int MemoryProvider::list(const Principal*, DirectoryObject* obj, ClassEnumeration* out) {
+  std::shared_lock hold(_lock);
+  const Node* node = nodeLocked(obj);
+  if (node == nullptr) return kErrObjectNotFound;
+  // Each class once, in the order its first child was added.
+  std::vector<std::string_view> seen;
+  for (NodeId id : node->children) {
+    const char* cls = _nodes.at(id).entry->getClassName();
+    if (cls == nullptr || std::find(seen.begin(), seen.end(), cls) != seen.end()) continue;
+    seen.emplace_back(cls);
+    out->append(cls);
+  }
+  return 0;
+}
+
+void MemoryProvider::setOperation(const std::string& name, Operation op) {
+  std::unique_lock hold(_lock);
+  _operations[name] = std::move(op);
+}
+
+int MemoryProvider::execute(const Principal* p, DirectoryObject* obj, const char* op,
+                            Any** args, FutureResult* fr) {
+  if (op == nullptr || fr == nullptr) return kErrIllegalArgument;
+  Operation handler;
+  Translatable* record = nullptr;
+  int recordType = 0;
+  NodeId id;
+  {
+    std::shared_lock hold(_lock);
+    const Node* node = nodeLocked(obj);
+    if (node == nullptr) return kErrObjectNotFound;
+    id = nodeOf(obj);
+    const char* cls = node->entry->getClassName();
+    const std::string_view operation(op);
+    if (operation == "getAsset" && cls != nullptr && std::strcmp(cls, "asset") == 0) {
+      record = assetFromNode(*node->entry, node->attrs.get()).release();
+      recordType = OBJ_ASSET_ID;
+    } else if (operation == "getEndpointData" && cls != nullptr &&
+               std::strcmp(cls, "endpoint") == 0) {
+      record = endpointFromNode(*node->entry, node->attrs.get()).release();
+      recordType = OBJ_ENDPOINT_ID;
+    } else if (auto found = _operations.find(operation); found != _operations.end()) {
+      handler = found->second;
+    } else {
+      return kErrNotImplemented;
+    }
+  }
+  if (record != nullptr) {
+    fr->completeWith(new Any(recordType, record));
+    return 0;
+  }
+  return handler(p, id, args, fr);
 }
 
 int MemoryProvider::getAttributes(const Principal*, DirectoryObject* obj, Attributes*& out) {

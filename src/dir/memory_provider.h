@@ -1,8 +1,10 @@
 // MemoryProvider: a provider whose tree lives in this process. Each node has
 // a naming entry (its class and naming attributes, as a name component
 // finds it), attributes and an ACL. It serves resolution, attributes and
-// ACLs; it is the embedded default for host programs, the fixture of the
-// directory's tests and the tree a directory server serves.
+// ACLs, searches, listings and operations (the asset and endpoint records
+// resolution fetches, and operations a host adds); it is the embedded
+// default for host programs, the fixture of the directory's tests and the
+// tree a directory server serves.
 //
 //   MemoryProvider tree("acme");                       // domain "acme"
 //   auto hosts = tree.add(MemoryProvider::kRoot, DirNameEntry::createFromString("ou:name=hosts", nullptr), nullptr, nullptr);
@@ -17,6 +19,7 @@
 #define TESSARY_DIR_MEMORY_PROVIDER_H_
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <shared_mutex>
@@ -53,13 +56,27 @@ class MemoryProvider : public DirectorySPI {
 
   int resolve(const Endpoint* ep, const Principal* p, DirectoryObject* cur, const DirNameEntry* e,
               DirectoryObject*& out) override;
-  // Searches and operations need the query and execution layers, which
-  // are not built yet: "Not Implemented" until then.
+  // The children of `cur` the helper accepts, with the attributes it asks
+  // for; they are copies, so the rows outlive later changes of the tree.
   int search(const Endpoint* ep, const Principal* p, SearchHelper* h, DirectoryObject* cur,
              const DirNameEntry* filter, const char* attrs, DirectoryEnumeration* out) override;
+  // Runs `op` on a node: "getAsset" on an "asset" node and
+  // "getEndpointData" on an "endpoint" node answer their record (see
+  // memory_records.h); any other operation runs the handler set for it, or
+  // answers 21. Completes `fr` before returning unless a handler keeps it
+  // for later.
   int execute(const Principal* p, DirectoryObject* obj, const char* op, Any** args,
               FutureResult* fr) override;
+
+  // A host's operation on this tree's nodes. The handler runs without the
+  // tree's lock held (it may read or change the tree) and returns a
+  // directory code; it completes `fr` now or later.
+  using Operation = std::function<int(const Principal* p, NodeId node, Any** args,
+                                      FutureResult* fr)>;
+  void setOperation(const std::string& name, Operation op);
   int getAttributes(const Principal* p, DirectoryObject* obj, Attributes*& out) override;
+  // Each class of the object's children once, in the order first added.
+  int list(const Principal* p, DirectoryObject* obj, ClassEnumeration* out) override;
   int getAcl(const Principal* p, DirectoryObject* obj, Acl*& out) override;
   std::string toString() override;
 
@@ -82,6 +99,7 @@ class MemoryProvider : public DirectorySPI {
   mutable std::shared_mutex _lock;
   std::map<NodeId, Node> _nodes;
   NodeId _nextId = 1;
+  std::map<std::string, Operation, std::less<>> _operations;  // guarded by _lock
 };
 
 }  // namespace tessary

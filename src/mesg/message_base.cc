@@ -190,6 +190,20 @@ int MessageBase::readLocBytes(_BufferLocation* loc, void* dst, unsigned len) {
   return 0;
 }
 
+void MessageBase::appendUnreadTo(MessageBase* out) {
+  _BufferLocation* loc = seqLoc();
+  while (has(loc, 1)) {
+    MessageBuffer* b = loc->buf;
+    if (loc->off >= b->used) {
+      moveTo(loc, b->next, 0);
+      continue;
+    }
+    const uint32_t avail = b->used - loc->off;
+    out->appendBytes(b->data() + loc->off, avail);
+    loc->off += avail;
+  }
+}
+
 int MessageBase::returnByte(unsigned char b) {
   _BufferLocation* loc = seqLoc();
   if (loc->buf == nullptr || loc->off == 0) return -1;

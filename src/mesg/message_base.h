@@ -143,6 +143,9 @@ class MessageBase {
   int skipObject();
   // Skips items until the next one is a command, which stays unread.
   int skipToCmd();
+  // Appends the unread bytes at the sequential position to `out` as they
+  // are and consumes them: the rest of a message forwarded unchanged.
+  void appendUnreadTo(MessageBase* out);
   // Opens the container at `at` (none: the sequential position): sequential
   // reads then read its items until readContainerTrailer(at), which moves
   // `at` past it.

@@ -6,14 +6,18 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "core/error_codes.h"
+#include "dir/directory_listener.h"
 #include "dir/directory_spi.h"
-#include "null_provider.h"
+#include "dir/listener_registry.h"
 #include "dir/network_provider.h"
 #include "dir/provider_table.h"
+#include "null_provider.h"
+#include "values/dir_name.h"
 #include "principal/principal.h"
 
 namespace tessary {
@@ -49,6 +53,14 @@ class FakeNetworkProvider : public testing::NullProvider {
 };
 std::atomic<int> FakeNetworkProvider::live{0};
 std::atomic<bool> FakeNetworkProvider::lockSessions{false};
+
+struct QuietListener : DirectoryListener {
+  void onObjectAdded(const DirNameEntry*, const Attributes*, const Acl*) override {}
+  void onObjectDeleted(const DirNameEntry*, const Attributes*) override {}
+  void onObjectModified(const DirNameEntry*, const Attributes*, const Acl*) override {}
+  void onLostConnection() override {}
+  void onConnected() override {}
+};
 
 std::unique_ptr<DirectorySPI> makeFake(const NetworkProviderSpec& spec) {
   return std::make_unique<FakeNetworkProvider>(spec.session);
@@ -172,7 +184,7 @@ TEST_F(DirectorySessionTest, ASubstituteActsOnItsOwnThreadOnly) {
 
 // Sessions started and ended while sweeps run: nothing deadlocks, nothing is
 // freed twice (TSan and ASan watch), and everything is gone at the end.
-TEST_F(DirectorySessionTest, StartsDisposalsAndSweepsRaceSafely) {
+TEST_F(DirectorySessionTest, StartsListenersDisposalsAndSweepsRaceSafely) {
   FakeNetworkProvider::lockSessions = true;
   const int providers = FakeNetworkProvider::live;
   std::atomic<bool> stop{false};
@@ -180,16 +192,23 @@ TEST_F(DirectorySessionTest, StartsDisposalsAndSweepsRaceSafely) {
   for (int t = 0; t < 3; ++t) {
     threads.emplace_back([&, t] {
       const char* domains[] = {"one", "two", "three"};
+      std::unique_ptr<DirName> watched(DirName::createFromString("/host:", nullptr));
       for (int i = 0; !stop; ++i) {
         Directory* d = start(domains[(i + t) % 3]);
         if (d == nullptr) continue;
         d->findPrincipal();
+        // A listener that the sweeps retry, sometimes bound to the provider.
+        QuietListener l;
+        int id = 0;
+        if (ListenerRegistry::shared().add(d, *watched, &l, d->findPrincipal(), &id) == 0 &&
+            i % 2 == 0)
+          Directory::listenComplete(id, d->rootProvider());
         Directory::dispose(d);
       }
     });
   }
   threads.emplace_back([&] {
-    while (!stop) ProviderTable::shared().sweep(nullptr);
+    while (!stop) Directory::testIdleProviders();
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   stop = true;

@@ -14,11 +14,14 @@
 #include "dir/dir_clock.h"
 #include "dir/directory.h"
 #include "dir/directory_object.h"
+#include "dir/endpoint.h"
+#include "dir/future_result.h"
 #include "dir/memory_provider.h"
 #include "dir/network_provider.h"
 #include "dir/provider_table.h"
 #include "dir/resolve_context.h"
 #include "dir_test_support.h"
+#include "mesg/object_types.h"
 #include "values/any.h"
 #include "values/attributes.h"
 #include "values/dir_name.h"
@@ -331,6 +334,95 @@ TEST_F(ResolveTest, AlertsOfALocalProviderGoToTheHostsHook) {
   EXPECT_EQ(0, session->addAlertListener(*nameOf("/ou:name=hosts"), alerts));
   Directory::setLocalAlertHook(nullptr);
   EXPECT_EQ(std::vector<AlertListener*>{alerts}, g_localAlerts);
+}
+
+}  // namespace
+}  // namespace tessary::testing
+
+namespace tessary::testing {
+namespace {
+
+// Operations on the tree's nodes, run at once through the session.
+class MemoryExecuteTest : public ResolveTest {
+ protected:
+  // Runs `op` on `name`; the code, and the future's outcome.
+  int execute(const char* name, const char* op, std::unique_ptr<FutureResult, void (*)(FutureResult*)>* out) {
+    FutureResult* fr = new FutureResult();
+    Any* noArgs[] = {nullptr};
+    const int code = session->executeNow(*nameOf(name), op, noArgs, fr);
+    *out = {fr, &FutureResult::destroy};
+    return code;
+  }
+  using Future = std::unique_ptr<FutureResult, void (*)(FutureResult*)>;
+};
+
+TEST_F(MemoryExecuteTest, RecordNodesAnswerTheirRecords) {
+  auto* attrs = new Attributes();
+  attrs->setAttribute("hostname", "box.example", 0);
+  attrs->setAttribute("port", 3000, 0);
+  attrs->setAttribute("key", "PEM", 0);
+  tree.add(MemoryProvider::kRoot, entry("asset:id=a1"), attrs, nullptr);
+  auto* epAttrs = new Attributes();
+  epAttrs->setAttribute("asset", "a1", 0);
+  epAttrs->setAttribute("type", "2", 0);
+  epAttrs->setAttribute("url", "https://box", 0);
+  tree.add(MemoryProvider::kRoot, entry("endpoint:id=e1"), epAttrs, nullptr);
+
+  Future fr{nullptr, &FutureResult::destroy};
+  ASSERT_EQ(0, execute("/asset:id=a1", "getAsset", &fr));
+  ASSERT_TRUE(fr->isComplete());
+  auto* asset = static_cast<Asset*>(fr->result()->getObjectOf(OBJ_ASSET_ID));
+  ASSERT_NE(nullptr, asset);
+  EXPECT_EQ("a1", asset->id().value_or("<none>")) << "the id comes from the naming attribute";
+  EXPECT_EQ("box.example", asset->hostname().value_or("<none>"));
+  EXPECT_EQ(3000, asset->port());
+  EXPECT_EQ("PEM", asset->key().value_or("<none>"));
+
+  ASSERT_EQ(0, execute("/endpoint:id=e1", "getEndpointData", &fr));
+  auto* endpoint = static_cast<Endpoint*>(fr->result()->getObjectOf(OBJ_ENDPOINT_ID));
+  ASSERT_NE(nullptr, endpoint);
+  EXPECT_EQ("a1", endpoint->asset().value_or("<none>"));
+  EXPECT_EQ(2, endpoint->type());
+  ASSERT_NE(nullptr, endpoint->attributes());
+  EXPECT_STREQ("https://box", endpoint->attributes()->getStringAttribute("url"));
+  EXPECT_FALSE(endpoint->attributes()->hasAttribute("asset")) << "record fields are not repeated";
+
+  EXPECT_EQ(kErrNotImplemented, execute("/asset:id=a1", "getEndpointData", &fr));
+  EXPECT_EQ(kErrNotImplemented, execute("/ou:name=hosts", "reboot", &fr));
+  EXPECT_EQ(kErrObjectNotFound, execute("/asset:id=none", "getAsset", &fr));
+}
+
+TEST_F(MemoryExecuteTest, HostOperationsRunWithoutTheTreesLock) {
+  tree.setOperation("rename", [this](const Principal*, MemoryProvider::NodeId node, Any** args,
+                                     FutureResult* fr) {
+    if (args[0] == nullptr) return kErrIllegalArgument;
+    auto* attrs = new Attributes();
+    attrs->setAttribute("label", args[0]->getText(), 0);
+    fr->completeWith(new Any(tree.setAttributes(node, attrs)));  // may change the tree
+    return 0;
+  });
+  FutureResult* fr = new FutureResult();
+  Any label("renamed");
+  Any* args[] = {&label, nullptr};
+  ASSERT_EQ(0, session->executeNow(*nameOf("/ou:name=hosts/host:name=web1"), "rename", args, fr));
+  EXPECT_EQ(0, fr->result()->getInt32());
+  FutureResult::destroy(fr);
+  int err = -1;
+  std::unique_ptr<Attributes> attrs(session->getAttributes(*nameOf("/ou:name=hosts/host:name=web1"), &err));
+  EXPECT_STREQ("renamed", attrs->getStringAttribute("label"));
+}
+
+TEST_F(MemoryExecuteTest, ResolutionFetchesAssetRecordsFromTheTreeByDefault) {
+  Directory::setRecordFetcher(nullptr);
+  auto* attrs = new Attributes();
+  attrs->setAttribute("hostname", "agent.example", 0);
+  attrs->setAttribute("port", 4100, 0);
+  tree.add(MemoryProvider::kRoot, entry("asset:id=a7"), attrs, nullptr);
+  ASSERT_EQ(0, resolve("//asset:id=a7"));
+  ASSERT_EQ(1u, g_made.size());
+  EXPECT_EQ("agent.example", g_made[0]->spec.host);
+  EXPECT_EQ("4100", g_made[0]->spec.port);
+  EXPECT_EQ(kErrNoSuchAsset, resolve("//asset:id=a8"));
 }
 
 }  // namespace

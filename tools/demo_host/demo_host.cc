@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/properties.h"
 #include "dir/host_directory.h"
@@ -82,6 +83,14 @@ JNIEXPORT jstring JNICALL Java_com_vesk_tessary_demo_DemoHost_directoryTour(JNIE
     std::string attrs = dir.attributesOf(name, &err);
     out += std::string(name) + " -> ";
     out += err == 0 ? attrs : "error " + std::to_string(err);
+    out += "\n";
+  }
+  for (const char* name : {"/ou:name=hosts/host:os=<Lin.*>", "/ou:name=hosts/<.*>:"}) {
+    int err = 0;
+    std::vector<std::string> found = dir.search(name, &err);
+    out += std::string("search ") + name + " -> ";
+    if (err != 0) out += "error " + std::to_string(err);
+    for (size_t i = 0; i < found.size(); ++i) out += (i == 0 ? "" : "; ") + found[i];
     out += "\n";
   }
   return env->NewStringUTF(out.c_str());

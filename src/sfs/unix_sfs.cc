@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -17,6 +16,7 @@
 #include "core/error_codes.h"
 #include "core/log.h"
 #include "core/os.h"
+#include "security/creds.h"
 #include "sfs/sfs_errors.h"
 #include "sfs/unix_file.h"
 
@@ -237,12 +237,14 @@ int UnixSfs::expandSpecialDirectory(const char* in, char* out, unsigned len) {
     std::vector<char> buf(1024);
     struct passwd entry;
     struct passwd* found = nullptr;
-    int err;
-    while ((err = getpwuid_r(geteuid(), &entry, buf.data(), buf.size(), &found)) == ERANGE &&
-           buf.size() < (1u << 20)) {
+    // The account database is asked through the credential helper, like
+    // every account question of the process.
+    for (;;) {
+      errno = 0;
+      if (s_getpwuid_r(geteuid(), &entry, buf.data(), buf.size(), &found) == 0 && found != nullptr) break;
+      if (errno != ERANGE || buf.size() >= (1u << 20)) return setError(ENOENT);
       buf.resize(buf.size() * 2);
     }
-    if (err != 0 || found == nullptr) return setError(err != 0 ? err : ENOENT);
     text = std::string(found->pw_dir) + (in + sizeof kHome - 2);
   }
   if (!copyOut(text, out, len)) return setError(ENAMETOOLONG);

@@ -18,6 +18,7 @@
 #include "core/posix_file_io.h"
 #include "core/rolling_checksum.h"
 #include "mesg/file_message.h"
+#include "security/creds.h"
 #include "sfs/memory_file.h"
 #include "sfs/script_source.h"
 #include "sfs/sfs_test_support.h"
@@ -232,6 +233,13 @@ TEST_F(StoreTest, ResultsThatDoNotFitFailInsteadOfBeingCut) {
 
 TEST_F(StoreTest, ExpandsTheHomeDirectory) {
   char out[4096];
+  // No answer about the user: no expansion.
+  ASSERT_EQ(s_setCredCommandPath("/bin/false"), 0);
+  flushCredsCache();
+  EXPECT_EQ(sfs->expandSpecialDirectory("${HOME}/x", out, sizeof out), -1);
+  EXPECT_STREQ(out, "");
+  flushCredsCache();
+  ASSERT_EQ(s_setCredCommandPath(TESSARY_CREDHELPER), 0);
   struct passwd* me = getpwuid(geteuid());
   ASSERT_NE(me, nullptr);
   ASSERT_EQ(sfs->expandSpecialDirectory("${HOME}/x/y", out, sizeof out), 0);

@@ -59,37 +59,63 @@ class Pending {
   std::vector<std::string> _parts;
 };
 
+// Descriptors a walk keeps open: those of the deepest directories, so that
+// a deep path does not use up the process's descriptors.
+constexpr size_t kOpenDirs = 32;
+
 // The directories walked so far, the root first; each with its name in the
-// one before it. ".." goes back one step, never past the root.
+// one before it. ".." goes back one step, never past the root. A ".." that
+// climbs above the directories still held reopens its directory from the
+// root by the names walked, none of them followed as a link, so it stays
+// inside the root (or fails when the tree changed meanwhile).
 class DirStack {
  public:
-  explicit DirStack(int rootFd) { _dirs.push_back({UniqueFd(), {}}); _root = rootFd; }
+  explicit DirStack(int rootFd) : _root(rootFd) { _dirs.push_back({UniqueFd(), {}}); }
   int top() const { return _dirs.size() == 1 ? _root : _dirs.back().fd.get(); }
-  void push(UniqueFd fd, std::string name) { _dirs.push_back({std::move(fd), std::move(name)}); }
-  void up() {
+  void push(UniqueFd fd, std::string name) {
+    _dirs.push_back({std::move(fd), std::move(name)});
+    if (_dirs.size() > kOpenDirs + 1) _dirs[_dirs.size() - 1 - kOpenDirs].fd.reset();
+  }
+  // 0 or an errno value.
+  int up() {
     if (_dirs.size() > 1) _dirs.pop_back();
+    return reopenTopIfClosed();
   }
   void toRoot() { _dirs.resize(1); }
   // The walk ended on a directory: where it is held and under which name.
   int finish(PathLocation* out) {
-    if (_dirs.size() == 1) {
-      out->dir.reset(fcntl(_root, F_DUPFD_CLOEXEC, 0));
+    if (_dirs.size() > 1) {
+      out->name = std::move(_dirs.back().name);
+      _dirs.pop_back();
+      if (int err = reopenTopIfClosed(); err != 0) return err;
+    } else {
       out->name.clear();
-      return out->dir.valid() ? 0 : errno;
     }
-    out->name = std::move(_dirs.back().name);
-    _dirs.pop_back();
     out->dir.reset(fcntl(top(), F_DUPFD_CLOEXEC, 0));
     return out->dir.valid() ? 0 : errno;
   }
 
  private:
+  int reopenTopIfClosed() {
+    if (_dirs.size() == 1 || _dirs.back().fd.valid()) return 0;
+    UniqueFd held;
+    int dir = _root;
+    for (size_t i = 1; i < _dirs.size(); ++i) {
+      int fd = openat(dir, _dirs[i].name.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0) return errno;
+      held.reset(fd);
+      dir = fd;
+    }
+    _dirs.back().fd = std::move(held);
+    return 0;
+  }
+
   struct Dir {
-    UniqueFd fd;  // empty for the root, which is borrowed
+    UniqueFd fd;  // empty for the root (borrowed) and for directories let go
     std::string name;
   };
-  std::vector<Dir> _dirs;
   int _root;
+  std::vector<Dir> _dirs;
 };
 
 // Reads the link `name` in `dir` into a string; 0 or an errno value.
@@ -185,7 +211,7 @@ int PathResolver::walkLocate(const char* path, PathLocation* out) const {
   while (!pending.empty()) {
     std::string name = pending.pop();
     if (name == "..") {
-      dirs.up();
+      if (int err = dirs.up(); err != 0) return err;
       continue;
     }
     if (pending.empty()) {
@@ -207,7 +233,10 @@ int PathResolver::walkOpen(const char* path, int flags, mode_t mode) const {
   while (!pending.empty()) {
     std::string name = pending.pop();
     if (name == "..") {
-      dirs.up();
+      if (int err = dirs.up(); err != 0) {
+        errno = err;
+        return -1;
+      }
     } else if (!pending.empty()) {
       if (int err = stepInto(&dirs, &pending, name, &links); err != 0) {
         errno = err;

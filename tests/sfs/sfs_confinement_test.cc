@@ -5,6 +5,8 @@
 // and the canary beside the root must come out untouched.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -230,6 +232,48 @@ TEST_P(ConfinementTest, RemovingATreeRemovesLinksNotTheirTargets) {
   }
   EXPECT_FALSE(fs::exists(jail.root() / "d"));
   jail.expectCanaryIntact();
+}
+
+TEST_P(ConfinementTest, DeepPathsClimbBackOnlyToTheRoot) {
+  plantTree();
+  SfsHandle sfs = store();
+  std::string deep;
+  for (int i = 0; i < 80; ++i) deep += "/l" + std::to_string(i);
+  ASSERT_EQ(sfs->mkdirPath(deep.c_str(), 0755, true), 0) << sfs->getErrorString();
+  Jail::write(jail.root() / deep.substr(1) / "x", "deep");
+  auto up = [](int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += "/..";
+    return text;
+  };
+  struct stat64 st;
+  EXPECT_EQ(sfs->stat((deep + up(80) + "/d/f").c_str(), &st, true), 0);
+  EXPECT_EQ(sfs->stat((deep + up(85) + "/d/f").c_str(), &st, true), 0);  // stops at the root
+  EXPECT_EQ(sfs->stat((deep + up(40) + deep.substr(deep.find("/l40")) + "/x").c_str(), &st, true), 0);
+  EXPECT_EQ(sfs->stat((deep + up(90) + "/canary/secret").c_str(), &st, true), -1);
+  EXPECT_EQ(sfs->getLastError(), ENOENT);
+  EXPECT_EQ(sfs->removePath((deep + up(79)).c_str(), true), 0);  // names /l0
+  EXPECT_FALSE(fs::exists(jail.root() / "l0"));
+  jail.expectCanaryIntact();
+}
+
+TEST_P(ConfinementTest, DeepPathsNeedFewDescriptors) {
+  plantTree();
+  SfsHandle sfs = store();
+  std::string deep;
+  for (int i = 0; i < 120; ++i) deep += "/d" + std::to_string(i % 10);
+  ASSERT_EQ(sfs->mkdirPath(deep.c_str(), 0755, true), 0) << sfs->getErrorString();
+  fflush(nullptr);
+  pid_t child = fork();
+  if (child == 0) {
+    struct rlimit few = {64, 64};
+    if (setrlimit(RLIMIT_NOFILE, &few) != 0) _exit(2);
+    struct stat64 st;
+    _exit(sfs->stat((deep + "/..").c_str(), &st, true) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST_P(ConfinementTest, AdjustFalseUsesThePathAsGiven) {

@@ -21,6 +21,8 @@
 #include "sel/assignable.h"
 #include "sel/function.h"
 #include "sel/prototype_registry.h"
+#include "sel/script_files.h"
+#include "sfs/script_source.h"
 #include "values/script_hooks.h"
 #include "values/value_xlators.h"
 
@@ -61,6 +63,9 @@ void compose() {
   // language's registry.
   setPrototypeFinder(&PrototypeRegistry::prototypeValue);
   setClassNamer(&PrototypeRegistry::className);
+  // Scripts sourced by the expression language are read through the file
+  // store.
+  setScriptFileSource(&sfsScriptFileSource());
 
   // The Java classes that objects arriving in messages are decoded into.
   addDecodeClass(OBJ_ASSET_ID, "com/vesk/tessary/AssetData");

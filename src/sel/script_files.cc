@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <memory>
 
@@ -26,9 +27,9 @@ struct DirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
-}  // namespace
+std::atomic<const ScriptFileSource*> gSource{nullptr};
 
-int examineScriptPath(const std::string& path, ScriptPathKind* kind, ScriptFileId* fileId) {
+int osExamine(const std::string& path, ScriptPathKind* kind, ScriptFileId* fileId) {
   struct stat64 st;
   if (s_stat(path.c_str(), &st, true) != 0) return errno != 0 ? errno : ENOENT;
   if (S_ISDIR(st.st_mode)) {
@@ -42,7 +43,7 @@ int examineScriptPath(const std::string& path, ScriptPathKind* kind, ScriptFileI
   return 0;
 }
 
-int readScriptFile(const std::string& path, std::string* text) {
+int osRead(const std::string& path, std::string* text) {
   FdCloser file{s_open(path.c_str(), O_RDONLY | O_CLOEXEC, 0, true)};
   if (file.fd < 0) return errno != 0 ? errno : EIO;
   text->clear();
@@ -59,7 +60,7 @@ int readScriptFile(const std::string& path, std::string* text) {
   }
 }
 
-int listScriptDirectory(const std::string& path, std::vector<std::string>* names) {
+int osList(const std::string& path, std::vector<std::string>* names) {
   std::unique_ptr<DIR, DirCloser> dir(s_opendir(path.c_str(), true));
   if (!dir) return errno != 0 ? errno : EIO;
   names->clear();
@@ -71,6 +72,25 @@ int listScriptDirectory(const std::string& path, std::vector<std::string>* names
   if (errno != 0) return errno;
   std::sort(names->begin(), names->end());
   return 0;
+}
+
+}  // namespace
+
+void setScriptFileSource(const ScriptFileSource* source) { gSource.store(source); }
+
+int examineScriptPath(const std::string& path, ScriptPathKind* kind, ScriptFileId* fileId) {
+  const ScriptFileSource* source = gSource.load();
+  return source != nullptr ? source->examine(path, kind, fileId) : osExamine(path, kind, fileId);
+}
+
+int readScriptFile(const std::string& path, std::string* text) {
+  const ScriptFileSource* source = gSource.load();
+  return source != nullptr ? source->read(path, text) : osRead(path, text);
+}
+
+int listScriptDirectory(const std::string& path, std::vector<std::string>* names) {
+  const ScriptFileSource* source = gSource.load();
+  return source != nullptr ? source->list(path, names) : osList(path, names);
 }
 
 }  // namespace tessary

@@ -27,6 +27,15 @@ int readScriptFile(const std::string& path, std::string* text);
 // 0 and the entry names (without "." and ".."), sorted, else an errno value.
 int listScriptDirectory(const std::string& path, std::vector<std::string>* names);
 
+// Where the three functions above read. The composition root points them at
+// the file store; until then (or after null) they use the OS layer.
+struct ScriptFileSource {
+  int (*examine)(const std::string& path, ScriptPathKind* kind, ScriptFileId* fileId);
+  int (*read)(const std::string& path, std::string* text);
+  int (*list)(const std::string& path, std::vector<std::string>* names);
+};
+void setScriptFileSource(const ScriptFileSource* source);
+
 }  // namespace tessary
 
 #endif  // TESSARY_SEL_SCRIPT_FILES_H_

@@ -29,12 +29,14 @@
 #include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,6 +60,7 @@
 #include "dir/net_client_spi.h"
 #include "mesg/message.h"
 #include "mesg/translatable.h"
+#include "mesg/wire.h"
 #include "principal/principal_xlator.h"
 #include "support/test_pki.h"
 #include "values/any.h"
@@ -312,7 +315,9 @@ void sameCipher(SSL_CTX* ctx, const std::string& info) {
 class RawServer {
  public:
   explicit RawServer(const std::string& info) {
-    _ctx = TestPki::serverContext(TestPki::shared().server());
+    // Client certificates asked for, as the Connector does: the client
+    // signs in the handshake too.
+    _ctx = TestPki::serverContext(TestPki::shared().server(), TestPki::shared().ca().cert);
     sameCipher(_ctx.get(), info);
     _listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
@@ -392,7 +397,9 @@ class RawServer {
 class RawClient {
  public:
   RawClient(const RawServer& server, const std::string& info) {
-    _ctx = TestPki::clientContext(TestPki::shared().ca().cert, "localhost");
+    // A client certificate, as the provider's connection presents one.
+    _ctx = TestPki::clientContext(TestPki::shared().ca().cert, "localhost",
+                                  &TestPki::shared().client());
     sameCipher(_ctx.get(), info);
     _fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const sockaddr_in& addr = server.address();
@@ -443,6 +450,7 @@ class World {
   BenchServer& server() { return *_server; }
   const std::string& info() const { return _info; }
   const std::string& port() const { return _port; }
+  double coldFirstAnswerSeconds() const { return _coldFirstAnswerSeconds; }
 
   // One long-lived bare echo connection for the single-caller peers.
   RawClient& raw() {
@@ -471,6 +479,10 @@ class World {
 
  private:
   World() {
+    // The bare echo writes with write(2): a peer that closed first (a TLS
+    // 1.3 server's session tickets after a short-lived client) must be an
+    // error, not SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
     MessageBase::setPrincipalXlator(&PrincipalXlator);
     for (const XlatorEntry& e : valueXlators()) MessageBase::registerObjectXlator(e.type, e.fn);
     for (const XlatorEntry& e : dirXlators()) MessageBase::registerObjectXlator(e.type, e.fn);
@@ -482,11 +494,16 @@ class World {
     comsSettings().caFile = _caFile.string();
     _server = std::make_unique<BenchServer>();
     _port = _server->port();
+    // The process's first provider: it starts the communications and
+    // directory threads, and its connection makes the anonymous client
+    // identity (an RSA key) on the communications thread.
+    const auto t0 = Clock::now();
     _client = std::make_unique<NetClientSPI>(nullptr, "acme", "localhost", _port.c_str(), nullptr,
                                              "Dacme", nullptr);
     DirectoryObject obj("Dacme", new Any("web1"));
     Attributes* out = nullptr;
     const int code = _client->getAttributes(nullptr, &obj, out);
+    _coldFirstAnswerSeconds = secondsSince(t0);
     delete out;
     if (code != 0) fail("the first request failed: " + std::to_string(code));
     _info = _server->connectionInfo();
@@ -509,6 +526,7 @@ class World {
   std::unique_ptr<NetClientSPI> _client;
   std::string _port;
   std::string _info;
+  double _coldFirstAnswerSeconds = 0;
   std::mutex _rawLock;
   std::unique_ptr<RawServer> _rawServer;
   std::unique_ptr<RawClient> _rawClient;
@@ -547,6 +565,31 @@ class ServerShare {
   uint64_t _start;
 };
 
+// CPU time of the whole process (every thread), in seconds.
+double processCpu() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  auto secs = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  return secs(u.ru_utime) + secs(u.ru_stime);
+}
+
+// Reports the CPU time of all threads per iteration: the communications
+// thread's work (both ends' decoding and TLS) does not show in the
+// benchmark's own CPU column.
+class ProcessCpu {
+ public:
+  explicit ProcessCpu(benchmark::State& state) : _state(state), _start(processCpu()) {}
+  ~ProcessCpu() {
+    if (_state.iterations() > 0)
+      _state.counters["process_cpu_ns"] =
+          1e9 * (processCpu() - _start) / static_cast<double>(_state.iterations());
+  }
+
+ private:
+  benchmark::State& _state;
+  double _start;
+};
+
 // ---------------------------------------------------------------- benchmarks
 
 void BM_GetAttributes(benchmark::State& state) {
@@ -556,6 +599,7 @@ void BM_GetAttributes(benchmark::State& state) {
   const AttributesExchange sizes = attributesExchange();
   const uint64_t bytes0 = w.clientBytesReceived();
   ServerShare share(state);
+  ProcessCpu cpu(state);
   for (auto _ : state) {
     Attributes* out = nullptr;
     const int code = spi->getAttributes(nullptr, &obj, out);
@@ -579,6 +623,7 @@ BENCHMARK(BM_GetAttributes)->UseRealTime();
 void BM_RawTlsAttributesExchange(benchmark::State& state) {
   const AttributesExchange sizes = attributesExchange();
   RawClient& raw = World::get().raw();
+  ProcessCpu cpu(state);
   for (auto _ : state) {
     if (!raw.exchange(sizes.request, sizes.reply)) {
       state.SkipWithError("bare TLS echo failed");
@@ -594,6 +639,7 @@ BENCHMARK(BM_RawTlsAttributesExchange)->UseRealTime();
 void BM_RawTlsEcho(benchmark::State& state) {
   const AttributesExchange sizes = attributesExchange();
   RawClient& raw = World::get().raw();
+  ProcessCpu cpu(state);
   for (auto _ : state) {
     if (!raw.exchange(sizes.reply, sizes.reply)) {
       state.SkipWithError("bare TLS echo failed");
@@ -603,6 +649,58 @@ void BM_RawTlsEcho(benchmark::State& state) {
   state.counters["wire_bytes"] = static_cast<double>(sizes.reply);
 }
 BENCHMARK(BM_RawTlsEcho)->UseRealTime();
+
+// The codec's share of a round trip, without the connection: the server's
+// encoding of a reply and the client's decoding of it (on the
+// communications thread, in NetClientSPI::onReceive).
+
+// A reply's payload (the frame without its header), as it arrives.
+std::vector<char> payloadOf(Message* m) {
+  m->finishFrame();
+  std::vector<char> bytes;
+  for (const MessageBuffer* b = m->firstBuffer(); b != nullptr; b = b->next)
+    bytes.insert(bytes.end(), reinterpret_cast<const char*>(b->data()),
+                 reinterpret_cast<const char*>(b->data()) + b->used);
+  bytes.erase(bytes.begin(), bytes.begin() + wire::kFrameHeaderSize);
+  return bytes;
+}
+
+std::unique_ptr<Message> replyFor(int64_t requestId, int rows) {
+  World& w = World::get();
+  return rows == 0 ? DirProtocol::attributesReply(requestId, &w.server().attributes())
+                   : DirProtocol::searchReply(requestId, w.server().rows());
+}
+
+// Arg 0: the 20-entry attributes reply; else the 10,000-row search reply.
+void BM_ReplyEncode(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    std::unique_ptr<Message> m = replyFor(1000000, rows);
+    benchmark::DoNotOptimize(m->finishFrame());
+  }
+  if (rows > 0) state.SetItemsProcessed(state.iterations() * rows);
+}
+// Each in the unit of the round trip it is a share of.
+BENCHMARK(BM_ReplyEncode)->ArgName("rows")->Arg(0);
+BENCHMARK(BM_ReplyEncode)->ArgName("rows")->Arg(kSearchRows)->Unit(benchmark::kMillisecond);
+
+void BM_ReplyDecode(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  std::unique_ptr<Message> reply = replyFor(1000000, rows);
+  const int type = reply->getType();
+  const std::vector<char> payload = payloadOf(reply.get());
+  for (auto _ : state) {
+    Message m(type, payload.data(), static_cast<unsigned>(payload.size()));
+    DirIncoming in;
+    if (DirProtocol::readRequestId(&m, &in) != 0 || DirProtocol::readBody(&m, &in) != 0) {
+      state.SkipWithError("the reply does not read back");
+      return;
+    }
+  }
+  if (rows > 0) state.SetItemsProcessed(state.iterations() * rows);
+}
+BENCHMARK(BM_ReplyDecode)->ArgName("rows")->Arg(0);
+BENCHMARK(BM_ReplyDecode)->ArgName("rows")->Arg(kSearchRows)->Unit(benchmark::kMillisecond);
 
 // Callers sharing one provider, each waiting for its own reply.
 void BM_GetAttributesThroughput(benchmark::State& state) {
@@ -672,6 +770,7 @@ void BM_Search(benchmark::State& state) {
   DirNameEntry filter("host");
   const uint64_t bytes0 = w.clientBytesReceived();
   ServerShare share(state);
+  ProcessCpu cpu(state);
   for (auto _ : state) {
     DirectoryEnumeration out;
     const int code = spi->search(nullptr, nullptr, nullptr, &base, &filter, "name", &out);
@@ -699,6 +798,7 @@ BENCHMARK(BM_Search)->ArgName("rows_per_reply")->Arg(1000)->Arg(kSearchRows)->Us
 void BM_RawTlsSearchBytes(benchmark::State& state) {
   const SearchExchange x = searchExchange(static_cast<size_t>(state.range(0)));
   RawClient& raw = World::get().raw();
+  ProcessCpu cpu(state);
   for (auto _ : state) {
     for (size_t i = 0; i < x.replies.size(); ++i) {
       if (!raw.exchange(i == 0 ? x.request : x.ack, x.replies[i])) {
@@ -716,6 +816,7 @@ BENCHMARK(BM_RawTlsSearchBytes)->ArgName("rows_per_reply")->Arg(1000)->Arg(kSear
 
 // A new provider each time, timed from its construction to its first
 // answer; its destruction (closing the connection) is outside the time.
+// "process_first_ms" is the same for the process's very first provider.
 void BM_FirstAnswer(benchmark::State& state) {
   World& w = World::get();
   DirectoryObject obj("Dacme", new Any("web1"));
@@ -732,6 +833,7 @@ void BM_FirstAnswer(benchmark::State& state) {
       return;
     }
   }
+  state.counters["process_first_ms"] = 1e3 * w.coldFirstAnswerSeconds();
 }
 BENCHMARK(BM_FirstAnswer)->UseManualTime()->Unit(benchmark::kMillisecond);
 

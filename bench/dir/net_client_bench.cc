@@ -707,6 +707,10 @@ void BM_GetAttributesThroughput(benchmark::State& state) {
   World& w = World::get();
   NetClientSPI* spi = w.client();
   DirectoryObject obj("Dacme", new Any(("web" + std::to_string(state.thread_index())).c_str()));
+  // The whole process's CPU and context switches per request, taken by the
+  // first thread (the threads start and end their loops together).
+  rusage before{};
+  if (state.thread_index() == 0) getrusage(RUSAGE_SELF, &before);
   for (auto _ : state) {
     Attributes* out = nullptr;
     const int code = spi->getAttributes(nullptr, &obj, out);
@@ -717,6 +721,19 @@ void BM_GetAttributesThroughput(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(state.iterations());
+  if (state.thread_index() == 0 && state.iterations() > 0) {
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    auto secs = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    const double calls = static_cast<double>(state.iterations()) * state.threads();
+    state.counters["process_cpu_ns"] =
+        1e9 * (secs(after.ru_utime) - secs(before.ru_utime) + secs(after.ru_stime) -
+               secs(before.ru_stime)) / calls;
+    state.counters["switches_per_call"] =
+        static_cast<double>(after.ru_nvcsw - before.ru_nvcsw) / calls;
+    state.counters["preempted_per_call"] =
+        static_cast<double>(after.ru_nivcsw - before.ru_nivcsw) / calls;
+  }
 }
 BENCHMARK(BM_GetAttributesThroughput)->Threads(1)->Threads(4)->Threads(8)->UseRealTime();
 

@@ -8,6 +8,8 @@
 //                  carries 20 entries
 //   raw echo       the same bytes each way over the bare echo: the request's
 //                  frame out, the reply's frame back
+//   connection     the same bytes as messages over the library's connections,
+//                  without the directory
 //   throughput     getAttributes from 1, 4 and 8 callers on one provider
 //   search         10,000 rows, in replies of 1,000 rows (each part
 //                  acknowledged before the next) and in one reply; beside
@@ -96,6 +98,27 @@ size_t wireSize(Message* m) {
 }
 
 size_t wireSize(std::unique_ptr<Message> m) { return wireSize(m.get()); }
+
+// A connection-level echo: a message of this type plus n asks the server for
+// a message of n payload bytes back.
+constexpr int kEchoType = 100000;
+
+// A message with one bytes item of `payload` bytes.
+Message* payloadMessage(int type, int payload) {
+  static const std::vector<char> bytes(1 << 20, 'x');
+  auto* m = new Message(type);
+  m->writeBytes(static_cast<unsigned>(payload), bytes.data());
+  return m;
+}
+
+// The payload that makes a message of `wire` bytes on the wire.
+int payloadFor(size_t wire) {
+  for (int p = std::max<int>(0, static_cast<int>(wire) - 32); p <= static_cast<int>(wire); ++p) {
+    std::unique_ptr<Message> m(payloadMessage(kEchoType, p));
+    if (wireSize(m.get()) == wire) return p;
+  }
+  fail("no payload gives " + std::to_string(wire) + " bytes");
+}
 
 // ---------------------------------------------------------------- the data
 
@@ -195,6 +218,10 @@ class BenchServer : public ConnectorListener, public ConnectionListener {
 
  private:
   void answer(Connection* c, Message* m) {
+    if (m->getType() >= kEchoType) {
+      c->send(payloadMessage(m->getType(), m->getType() - kEchoType));
+      return;
+    }
     DirRequest r;
     if (DirProtocol::readRequest(m, &r) != 0) return;
     switch (r.id) {
@@ -467,6 +494,23 @@ class World {
     return *_rawServer;
   }
 
+  // A bare connection to the same server, for the connection-level echo.
+  Connection* echo() {
+    std::lock_guard<std::mutex> hold(_rawLock);
+    if (_echo == nullptr) {
+      _echo = Connection::create("localhost", _port.c_str(), nullptr, nullptr,
+                                 Connection::kTypeDirectory);
+      _echo->setListener(&_echoSide);
+      _echo->setTypeVersion(2);
+      if (_echo->connect() != 0) fail("echo connect failed");
+      _echoSide.waitFor(_echoSide.completed, 1);
+    }
+    return _echo;
+  }
+  // Replies the echo connection has received.
+  std::atomic<uint64_t>& echoReplies() { return _echoSide.replies; }
+  void waitForEcho(uint64_t n) { _echoSide.waitFor(_echoSide.replies, n); }
+
   // The client connection's bytes received so far (from its local name).
   uint64_t clientBytesReceived() {
     DirectoryObject local("Dacme", new Any("____connection"));
@@ -511,8 +555,32 @@ class World {
     std::atexit([] { World::get().shutdown(); });
   }
 
+  class EchoSide : public ConnectionListener {
+   public:
+    std::atomic<uint64_t> replies{0};
+    std::atomic<uint64_t> completed{0};
+
+    static void waitFor(std::atomic<uint64_t>& counter, uint64_t target) {
+      for (uint64_t seen = counter.load(); seen < target; seen = counter.load()) counter.wait(seen);
+    }
+    int onReceive(Connection*, Message*) override {
+      replies.fetch_add(1);
+      replies.notify_one();
+      return 0;
+    }
+    void onNoConnect(Connection*, int) override { fail("echo connection failed"); }
+    void onLost(Connection*) override {}
+    void onClosed(Connection*) override {}
+    void onConnectComplete(Connection*) override {
+      completed.fetch_add(1);
+      completed.notify_all();
+    }
+  };
+
   // Ends every link before the process tears down.
   void shutdown() {
+    if (_echo != nullptr) Connection::destroy(_echo);
+    _echo = nullptr;
     _rawClient.reset();
     _rawServer.reset();
     _client.reset();
@@ -530,6 +598,8 @@ class World {
   std::mutex _rawLock;
   std::unique_ptr<RawServer> _rawServer;
   std::unique_ptr<RawClient> _rawClient;
+  EchoSide _echoSide;
+  Connection* _echo = nullptr;
 };
 
 // Bytes of a getAttributes request for `obj` and of its 20-entry reply.
@@ -634,6 +704,26 @@ void BM_RawTlsAttributesExchange(benchmark::State& state) {
   state.counters["reply_bytes"] = static_cast<double>(sizes.reply);
 }
 BENCHMARK(BM_RawTlsAttributesExchange)->UseRealTime();
+
+// The same bytes as a connection-level echo through the library's
+// connections (the server's Connector and a client Connection), without the
+// directory: what the connections add to the bare echo.
+void BM_ConnectionAttributesExchange(benchmark::State& state) {
+  const AttributesExchange sizes = attributesExchange();
+  World& w = World::get();
+  Connection* c = w.echo();
+  const int replyPayload = payloadFor(sizes.reply);
+  const int requestPayload = payloadFor(sizes.request);
+  ProcessCpu cpu(state);
+  for (auto _ : state) {
+    const uint64_t target = w.echoReplies().load() + 1;
+    c->send(payloadMessage(kEchoType + replyPayload, requestPayload));
+    w.waitForEcho(target);
+  }
+  state.counters["request_bytes"] = static_cast<double>(sizes.request);
+  state.counters["reply_bytes"] = static_cast<double>(sizes.reply);
+}
+BENCHMARK(BM_ConnectionAttributesExchange)->UseRealTime();
 
 // The reply's size both ways: the echo of a message of the reply's size.
 void BM_RawTlsEcho(benchmark::State& state) {

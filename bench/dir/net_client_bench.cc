@@ -1,8 +1,10 @@
 // The network directory client over loopback TLS, beside a bare TLS echo
 // written here with OpenSSL alone: the same TLS version and cipher as the
-// client's connection negotiates, TCP_NODELAY on both ends, each message one
-// SSL_write of the bytes its frame occupies on the wire. The server half is
-// a Connector answering through DirProtocol, as the project's server does.
+// client's connection negotiates, a client certificate asked for as the
+// Connector asks, TCP_NODELAY on both ends, each message one SSL_write of the
+// bytes its frame occupies on the wire. The server half is a Connector
+// answering through DirProtocol, as the project's server does, in this
+// process: its work shares the communications thread with the client's.
 //
 //   getAttributes  one caller asks for an object's attributes; the reply
 //                  carries 20 entries
@@ -10,6 +12,8 @@
 //                  frame out, the reply's frame back
 //   connection     the same bytes as messages over the library's connections,
 //                  without the directory
+//   codec          the server's encoding and the client's decoding of the
+//                  replies alone
 //   throughput     getAttributes from 1, 4 and 8 callers on one provider
 //   search         10,000 rows, in replies of 1,000 rows (each part
 //                  acknowledged before the next) and in one reply; beside
@@ -17,10 +21,11 @@
 //   first answer   from the provider's construction to its first answered
 //                  request (connect, handshake, type exchange, domain
 //                  attributes, the request); beside a bare TCP connect, TLS
-//                  handshake and one echo of the request's size
+//                  handshake and one exchange of the getAttributes sizes
 //
-// The server's own work (reading the request, encoding the reply) is inside
-// every round trip; "server_ns" reports its share.
+// The server's own work (reading the request, encoding the reply, writing
+// it) is inside every round trip; "server_ns" reports its share, and
+// "process_cpu_ns" the CPU time of every thread per call.
 //
 // On a machine with few, shared CPUs a wake-up of a thread on another CPU
 // can cost tens of microseconds and swamps everything else; `taskset -c 0`

@@ -17,7 +17,8 @@
 //   throughput     getAttributes from 1, 4 and 8 callers on one provider
 //   search         10,000 rows, in replies of 1,000 rows (each part
 //                  acknowledged before the next) and in one reply; beside
-//                  the bare echo moving the same bytes in the same exchanges
+//                  the bare echo moving the same bytes in the same exchanges;
+//                  and another connection's echo while searches arrive
 //   first answer   from the provider's construction to its first answered
 //                  request (connect, handshake, type exchange, domain
 //                  attributes, the request); beside a bare TCP connect, TLS
@@ -905,6 +906,44 @@ void BM_Search(benchmark::State& state) {
 }
 BENCHMARK(BM_Search)->ArgName("rows_per_reply")->Arg(1000)->Arg(kSearchRows)->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+// The connection-level echo of the getAttributes sizes on another
+// connection while a provider's 10,000-row searches keep arriving: the
+// replies are decoded on the communications thread, which serves every
+// connection of the process. "max_us" is the slowest echo.
+void BM_EchoDuringSearch(benchmark::State& state) {
+  World& w = World::get();
+  w.server().rowsPerReply = static_cast<size_t>(state.range(0));
+  const AttributesExchange sizes = attributesExchange();
+  Connection* c = w.echo();
+  const int replyPayload = payloadFor(sizes.reply);
+  const int requestPayload = payloadFor(sizes.request);
+  std::atomic<bool> stop{false};
+  std::atomic<int> searches{0};
+  std::thread searcher([&] {
+    DirectoryObject base("Dacme", new Any("hosts"));
+    DirNameEntry filter("host");
+    while (!stop.load()) {
+      DirectoryEnumeration out;
+      if (w.client()->search(nullptr, nullptr, nullptr, &base, &filter, "name", &out) == 0)
+        ++searches;
+    }
+  });
+  double maxSeconds = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    const uint64_t target = w.echoReplies().load() + 1;
+    c->send(payloadMessage(kEchoType + replyPayload, requestPayload));
+    w.waitForEcho(target);
+    maxSeconds = std::max(maxSeconds, secondsSince(t0));
+  }
+  stop = true;
+  searcher.join();
+  state.counters["max_us"] = 1e6 * maxSeconds;
+  state.counters["searches"] = searches.load();
+}
+BENCHMARK(BM_EchoDuringSearch)->ArgName("rows_per_reply")->Arg(1000)->Arg(kSearchRows)
+    ->UseRealTime();
 
 // The search's bytes in the search's exchanges over the bare echo.
 void BM_RawTlsSearchBytes(benchmark::State& state) {

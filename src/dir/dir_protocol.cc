@@ -491,6 +491,14 @@ int DirProtocol::readBody(Message* m, DirIncoming* out) {
   return ok ? 0 : kProtocolError;
 }
 
+int DirProtocol::readPartialHead(Message* m, bool* more, bool* last) {
+  return m->readBool(*more) == 0 && m->readBool(*last) == 0 ? 0 : kProtocolError;
+}
+
+int DirProtocol::readRowsAfter(Message* m, bool more, DirectoryEnumeration* rows) {
+  return readRows(m, more, rows) ? 0 : kProtocolError;
+}
+
 // ---- Requests (server).
 
 int DirProtocol::readRequest(Message* m, DirRequest* out) {

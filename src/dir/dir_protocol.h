@@ -207,6 +207,11 @@ class DirProtocol {
   // that the client does not accept is 14 too.
   static int readRequestId(Message* m, DirIncoming* out);
   static int readBody(Message* m, DirIncoming* out);
+  // A partial search reply in two steps, for a reader that answers each
+  // part at once and reads its rows later (or elsewhere): the two flags,
+  // then the rows behind `more`. Each 0 or 14.
+  static int readPartialHead(Message* m, bool* more, bool* last);
+  static int readRowsAfter(Message* m, bool more, DirectoryEnumeration* rows);
 
   // ---- Requests (server): 14 when the message is not a readable request.
   static int readRequest(Message* m, DirRequest* out);

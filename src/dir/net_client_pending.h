@@ -1,13 +1,17 @@
 // A request of the network client waiting for its reply: the connection it
 // went out on (a reply from any other is dropped), the caller's event, and
-// the rows partial search replies have brought so far. Guarded by the
-// provider block.
+// the parts of a search answered in parts so far. Guarded by the provider
+// block. Replies are handed to the caller undecoded: it reads them on its
+// own thread, not on the communications thread every link shares.
 #ifndef TESSARY_DIR_NET_CLIENT_PENDING_H_
 #define TESSARY_DIR_NET_CLIENT_PENDING_H_
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "dir/directory_enumeration.h"
+#include "mesg/message.h"
 #include "dir/net_client_spi.h"
 
 namespace tessary {
@@ -18,7 +22,8 @@ struct NetClientSPI::Pending {
   explicit Pending(DelayedEvent* e) : event(e) {}
   DelayedEvent* event;  // none for an asynchronous resolve (found by id)
   uint64_t link = 0;  // the connection it went out on
-  std::unique_ptr<DirectoryEnumeration> rows;
+  // Each part's message, read up to its rows, and whether rows follow.
+  std::vector<std::pair<std::unique_ptr<Message>, bool>> parts;
   bool async = false;  // owned by the provider's table
   bool forwarded = false;  // a proxied request: its reply is rebuilt, not read
   int64_t origId = 0;

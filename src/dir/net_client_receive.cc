@@ -66,11 +66,9 @@ int NetClientSPI::onReceive(Connection* c, Message* m) {
   log(_debug_netclient, kDebug, 0, 0, "NetClientSPI %s: Received %s, id = %lld", _name.c_str(),
       DirProtocol::name(in->id), static_cast<long long>(in->requestId));
   const int id = in->id;
+  if (isReply(id)) return takeReply(c, link, m, in.get());
   const int readCode = DirProtocol::readBody(m, in.get());
-  if (isReply(id)) {
-    if (readCode != 0) in->error = kErrProtocolError;
-    deliverReply(c, link, std::move(in));
-  } else if (isExecution(id)) {
+  if (isExecution(id)) {
     if (readCode != 0) {
       in->id = M_EXEC_ERROR_REPLY;
       in->error = kErrProtocolError;
@@ -131,7 +129,10 @@ bool NetClientSPI::deliverForwarded(Message* m, uint64_t link, DirIncoming* in) 
   return true;
 }
 
-void NetClientSPI::deliverReply(Connection* c, uint64_t link, std::unique_ptr<DirIncoming> in) {
+// A reply goes to the request waiting for it on this link, unread: the
+// caller reads it on its own thread. Returns onReceive's answer (1: the
+// message is kept).
+int NetClientSPI::takeReply(Connection* c, uint64_t link, Message* m, DirIncoming* in) {
   const int64_t id = in->requestId;
   _block.lock();
   auto found = _pending.find(id);
@@ -141,40 +142,52 @@ void NetClientSPI::deliverReply(Connection* c, uint64_t link, std::unique_ptr<Di
       log(_debug_netclient, kInfo, 0, 0, "NetClientSPI %s: no prior search context. Search fails",
           _name.c_str());
     }
-    return;  // no one waits for it on this connection
+    return 0;  // no one waits for it on this connection
   }
   Pending* p = found->second;
   if (p->async) {
+    // An asynchronous resolve completes through the event registry, whose
+    // listener expects the object.
     _pending.erase(found);
     _block.unlock();
     delete p;
+    const int code = DirProtocol::readBody(m, in) != 0 ? kErrProtocolError : in->error;
     if (DelayedEvent* event = DelayedEvent::lockById(id)) {
-      if (in->error != 0) {
-        event->setError(in->error);
+      if (code != 0) {
+        event->setError(code);
       } else {
         event->setValue(in->value.release());
       }
       event->release();
     }
-    return;
+    return 0;
   }
-  if (in->id == M_SEARCH_PARTIAL_REPLY && in->error == 0) {
-    if (!p->rows) p->rows = std::make_unique<DirectoryEnumeration>();
-    p->rows->takeContents(in->rows.get());
-    if (!in->lastPart) {
-      const std::string asset = assetId();
-      c->send(DirProtocol::searchPartialOk(_parent ? asset.c_str() : nullptr, id).release());
-      p->event->moreTime();
-      _block.unlock();
-      return;
+  int kept = 1;
+  if (in->id == M_ERROR_REPLY) {
+    int code = 0;
+    p->event->setError(m->readInt32(code) == 0 ? code : kErrProtocolError);
+    kept = 0;
+  } else if (in->id == M_SEARCH_PARTIAL_REPLY) {
+    bool more = false;
+    bool last = false;
+    if (DirProtocol::readPartialHead(m, &more, &last) != 0) {
+      p->event->setError(kErrProtocolError);
+      kept = 0;
+    } else {
+      p->parts.emplace_back(std::unique_ptr<Message>(m), more);
+      if (!last) {
+        const std::string asset = assetId();
+        c->send(DirProtocol::searchPartialOk(_parent ? asset.c_str() : nullptr, id).release());
+        p->event->moreTime();
+      } else {
+        p->event->setValue(nullptr);
+      }
     }
-  }
-  if (in->error != 0) {
-    p->event->setError(in->error);
   } else {
-    p->event->setValue(in.release());
+    p->event->setValue(m);
   }
   _block.unlock();
+  return kept;
 }
 
 void NetClientSPI::deliverExecution(uint64_t link, std::unique_ptr<DirIncoming> in) {

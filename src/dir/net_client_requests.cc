@@ -95,7 +95,6 @@ int NetClientSPI::transact(std::unique_ptr<Message> m, DelayedEvent* event,
   }
   touch();
   Pending pending(event);
-  if (rows != nullptr) pending.rows = std::make_unique<DirectoryEnumeration>();
   const int64_t id = event->id();
   const char* name = DirProtocol::name(m->getType() % DirProtocol::kChildOffset);
   _block.lock();
@@ -117,8 +116,22 @@ int NetClientSPI::transact(std::unique_ptr<Message> m, DelayedEvent* event,
   _block.unlock();
   if (!event->isDone()) return kErrTimeout;
   if (event->isError()) return event->errorCode();
-  reply->reset(static_cast<DirIncoming*>(event->value()));
-  if (rows != nullptr) *rows = std::move(pending.rows);
+  // The reply is read here, on the caller's thread.
+  std::unique_ptr<Message> answer(static_cast<Message*>(event->value()));
+  auto in = std::make_unique<DirIncoming>();
+  in->hasRequestId = true;
+  in->requestId = id;
+  if (answer) {
+    in->id = answer->getType();
+    if (DirProtocol::readBody(answer.get(), in.get()) != 0) return kErrProtocolError;
+  }
+  if (rows != nullptr && !pending.parts.empty()) {
+    *rows = std::make_unique<DirectoryEnumeration>();
+    for (auto& [part, more] : pending.parts) {
+      if (DirProtocol::readRowsAfter(part.get(), more, rows->get()) != 0) return kErrProtocolError;
+    }
+  }
+  *reply = std::move(in);
   return 0;
 }
 

@@ -215,7 +215,7 @@ class NetClientSPI : public DirectorySPI,
 
   // Receiving (net_client_receive.cc).
   bool deliverForwarded(Message* m, uint64_t link, DirIncoming* in);
-  void deliverReply(Connection* c, uint64_t link, std::unique_ptr<DirIncoming> in);
+  int takeReply(Connection* c, uint64_t link, Message* m, DirIncoming* in);
   void deliverExecution(uint64_t link, std::unique_ptr<DirIncoming> in);
   void handlePush(Connection* c, std::unique_ptr<DirIncoming> in);
   void sendOn(Connection* c, std::unique_ptr<Message> m);

@@ -2,10 +2,13 @@
 // destruction and cleanup.
 #include "coms/connection.h"
 
+#include "coms/client_identity.h"
+
 #include <unistd.h>
 
 #include <cstring>
 
+#include "coms/client_identity.h"
 #include "coms/coms_settings.h"
 #include "coms/connector.h"
 #include "coms/control_encoder.h"
@@ -70,6 +73,9 @@ bool Connection::onComsThread() const {
 Connection* Connection::create(const char* host, const char* service, X509* cert, EVP_PKEY* key,
                                int type) {
   if (host == nullptr || *host == '\0' || service == nullptr || *service == '\0') return nullptr;
+  // The one-off identity takes a key generation the first time: made here,
+  // on the caller's thread, it never stalls the thread every link shares.
+  if (cert == nullptr && key == nullptr) ClientIdentity::get();
   Connection* c = nullptr;
   ComsHelper::instance()->call([&] {
     c = new Connection(host, service, cert, key, type);

@@ -39,7 +39,7 @@ constexpr std::string_view kSample = R"({
       "attributes": { "name": "web1", "description": "The first web server", "hostname": "127.0.0.1",
                       "port": 14000, "ftport": 14001, "sysname": "Linux", "agentId": "agent-web1" } },
     { "entry": "endpoint:id=e1",
-      "attributes": { "name": "web1-ssh", "description": "SSH on web1", "asset": "a1", "type": "ssh",
+      "attributes": { "name": "web1-ssh", "description": "SSH on web1", "asset": "a1", "type": 1,
                       "port": "22" } }
   ]
 })";

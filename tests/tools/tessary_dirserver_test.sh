@@ -66,6 +66,10 @@ if start; then
 fi
 [ "$(stat -c %a "$work/pki")" = 700 ] || fail "the PKI directory is not private"
 [ "$(stat -c %a "$work/pki/ca.key")" = 600 ] || fail "the CA key is not private"
+if command -v openssl >/dev/null; then
+  [ "$(openssl x509 -in "$work/pki/server.crt" -noout -pubkey)" = "$(cat "$work/pki/server.pub")" ] \
+    || fail "server.pub is not the server certificate's key"
+fi
 
 # A session certificate for a user of a domain: issued by that domain's CA.
 "$server" --pki "$work/pki" --issue-session alice --domain lab --out "$work/alice" \

@@ -179,6 +179,12 @@ bool writeKeyFile(const std::string& path, EVP_PKEY* key) {
   return ok;
 }
 
+bool writePublicKeyFile(const std::string& path, EVP_PKEY* key) {
+  BioPtr bio(BIO_new(BIO_s_mem()));
+  if (!bio || PEM_write_bio_PUBKEY(bio.get(), key) != 1) return false;
+  return writeFileAtomically(path, memoryText(bio.get()), 0644);
+}
+
 X509Handle readCertFile(const std::string& path) {
   BioPtr bio = openForReading(path);
   return X509Handle(bio ? PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr) : nullptr);

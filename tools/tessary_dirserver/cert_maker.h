@@ -43,6 +43,8 @@ std::string randomHex(size_t n);
 // renamed, so a reader never sees half of one.
 bool writeCertFile(const std::string& path, X509* cert);
 bool writeKeyFile(const std::string& path, EVP_PKEY* key);
+// The key's public half as SubjectPublicKeyInfo, mode 0644.
+bool writePublicKeyFile(const std::string& path, EVP_PKEY* key);
 X509Handle readCertFile(const std::string& path);
 EvpPkeyHandle readKeyFile(const std::string& path);
 

@@ -161,7 +161,7 @@ bool ServerPki::loadOrMake(std::string* error) {
       },
       error);
   if (!ca) return false;
-  return loadOrWrite(
+  const bool server = loadOrWrite(
       path("server"), &_server,
       [this](EVP_PKEY* key) {
         CertSpec spec;
@@ -182,6 +182,13 @@ bool ServerPki::loadOrMake(std::string* error) {
         return makeCertificate(spec);
       },
       error);
+  if (!server) return false;
+  // For clients that pin the server's key rather than trust the CA.
+  if (!exists(path("server.pub")) && !writePublicKeyFile(path("server.pub"), _server.key.get())) {
+    *error = errnoText("cannot write " + path("server.pub"));
+    return false;
+  }
+  return true;
 }
 
 const Credential* ServerPki::domainCa(const std::string& domain, bool onlyExisting,

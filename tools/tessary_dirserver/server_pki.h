@@ -4,6 +4,7 @@
 //
 //   DIR/ca.crt, ca.key                 the root CA (clients trust ca.crt)
 //   DIR/server.crt, server.key         localhost and 127.0.0.1, signed by the CA
+//   DIR/server.pub                     its public key (for clients that pin it)
 //   DIR/domains/NAME.crt, NAME.key     the issuing CA of domain NAME (its common
 //                                      name is NAME), signed by the CA
 //

@@ -8,6 +8,7 @@
 
 #include "cert_maker.h"
 #include "dirserver_fixture.h"
+#include "mute_listener.h"
 #include "values/attributes.h"
 
 namespace tessary::dirserver::testing {
@@ -72,6 +73,24 @@ TEST(DirServerBehaviourTest, TheTypeExchangeCompletesOrRefuses) {
       EXPECT_EQ(c.serverVersion, client.connection()->serverVersion()) << c.what;
     }
   }
+}
+
+// A server that never answers the type announcement: the client gives up
+// when its lost time has passed.
+TEST(DirServerBehaviourTest, ASilentHandshakeLeavesTheClientWithoutCompletion) {
+  composeLibrary();
+  ServerPki& pki = *SharedPki::get().pki;
+  std::string error;
+  std::unique_ptr<MuteListener> mute =
+      MuteListener::start(pki.serverCert(), pki.serverKey(), "127.0.0.1", 0, &error);
+  ASSERT_NE(nullptr, mute) << error;
+  const ComsSettings saved = comsSettings();
+  comsSettings().lostMs = 300;
+  DirClient client;
+  client.connect(mute->port(), &SharedPki::get().alice);
+  EXPECT_TRUE(client.waitFor("noconnect -20")) << ::testing::PrintToString(client.events());
+  client.disconnect();
+  comsSettings() = saved;
 }
 
 class DirServerScriptTest : public ::testing::Test {

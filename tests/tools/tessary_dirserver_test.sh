@@ -64,6 +64,9 @@ fi
 if start; then
   stop INT
 fi
+if start --silent-handshake; then
+  stop TERM
+fi
 [ "$(stat -c %a "$work/pki")" = 700 ] || fail "the PKI directory is not private"
 [ "$(stat -c %a "$work/pki/ca.key")" = 600 ] || fail "the CA key is not private"
 if command -v openssl >/dev/null; then

@@ -32,6 +32,9 @@ struct Behaviour {
   bool refuse = false;
   // Complete connections but answer nothing.
   bool silent = false;
+  // Complete the TLS handshake, then say nothing at all: the type exchange
+  // never completes (MuteListener).
+  bool silentHandshake = false;
   // The version C_COMPLETE2 reports.
   int completeVersion = 2;
   // Never answer M_DOMAIN_ATTRIBUTES.

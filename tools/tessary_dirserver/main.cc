@@ -13,6 +13,7 @@
 #include "core/library_init.h"
 #include "core/log.h"
 #include "dir_server.h"
+#include "mute_listener.h"
 #include "push_script.h"
 #include "server_options.h"
 #include "server_pki.h"
@@ -56,6 +57,30 @@ sigset_t blockStopSignals() {
   return set;
 }
 
+void announce(const ServerOptions& o, uint16_t port) {
+  std::printf("listening on %s:%u\n", o.listenHost.empty() ? "0.0.0.0" : o.listenHost.c_str(),
+              static_cast<unsigned>(port));
+  std::fflush(stdout);
+}
+
+void waitForStop(const sigset_t& stopSignals) {
+  int signal = 0;
+  while (sigwait(&stopSignals, &signal) != 0) {
+  }
+}
+
+int serveMute(const ServerOptions& o, X509* cert, EVP_PKEY* key, const sigset_t& stopSignals) {
+  std::string error;
+  std::unique_ptr<MuteListener> mute = MuteListener::start(
+      cert, key, o.bindAddress().value_or(""), static_cast<uint16_t>(std::stoi(o.listenPort)),
+      &error);
+  if (!mute) return fail(error);
+  announce(o, mute->port());
+  waitForStop(stopSignals);
+  mute->stop();
+  return 0;
+}
+
 int serve(const ServerOptions& o, ServerPki* pki, const sigset_t& stopSignals) {
   ServedTree tree;
   std::string error;
@@ -73,20 +98,17 @@ int serve(const ServerOptions& o, ServerPki* pki, const sigset_t& stopSignals) {
     key = readKeyFile(*o.keyFile);
     if (!cert || !key) return fail("cannot read " + *o.certFile + " or " + *o.keyFile);
   }
+  X509* presented = cert ? cert.get() : pki->serverCert();
+  EVP_PKEY* presentedKey = key ? key.get() : pki->serverKey();
+  if (behaviour.silentHandshake) return serveMute(o, presented, presentedKey, stopSignals);
   DirServer server(std::move(tree), std::move(behaviour), pki);
   const std::optional<std::string> address = o.bindAddress();
-  if (server.start(cert ? cert.get() : pki->serverCert(), key ? key.get() : pki->serverKey(),
-                   address.value_or(""), o.listenPort) != 0)
+  if (server.start(presented, presentedKey, address.value_or(""), o.listenPort) != 0)
     return fail("cannot listen on " + o.listenHost + ":" + o.listenPort);
   std::fprintf(stderr, "tessary-dirserver: domain %s, clients trust %s/ca.crt\n",
                server.tree().domain.c_str(), pki->dir().c_str());
-  std::printf("listening on %s:%u\n", o.listenHost.empty() ? "0.0.0.0" : o.listenHost.c_str(),
-              static_cast<unsigned>(server.port()));
-  std::fflush(stdout);
-
-  int signal = 0;
-  while (sigwait(&stopSignals, &signal) != 0) {
-  }
+  announce(o, server.port());
+  waitForStop(stopSignals);
   server.stop();
   return 0;
 }

@@ -79,6 +79,7 @@ int parseServerOptions(int argc, char** argv, ServerOptions* out, std::string* e
   const std::map<std::string_view, bool*> flags = {
       {"--refuse", &b.refuse},
       {"--silent", &b.silent},
+      {"--silent-handshake", &b.silentHandshake},
       {"--no-domain-attributes", &b.noDomainAttributes},
       {"--help", &out->help},
       {"-h", &out->help},
@@ -149,6 +150,8 @@ const char* usageText() {
          "  --refuse              refuse every client at the type exchange\n"
          "                        (the client sees an authentication failure)\n"
          "  --silent              complete connections but answer nothing\n"
+         "  --silent-handshake    complete the TLS handshake, then say nothing: the\n"
+         "                        type exchange never completes (the client times out)\n"
          "  --complete-version N  the version the completion reports (default 2)\n"
          "  --no-domain-attributes  never answer the request for the domain attributes\n"
          "  --drop-after N        answer N messages, then drop the connection\n"

@@ -208,6 +208,35 @@ TEST(DirServerPartsTest, LongSearchesGoInPartsEachAfterAnAcknowledgement) {
 
 }
 
+// A client that never acknowledges cannot make the server hold rows without
+// bound: past the limit of waiting searches, and for an id already waiting,
+// the answer is "Busy".
+TEST(DirServerPartsTest, WaitingSearchesAreBounded) {
+  Behaviour b;
+  b.rowsPerPart = 1;
+  b.maxPendingSearches = 3;
+  std::unique_ptr<DirServer> server = startServer(b);
+  ASSERT_NE(nullptr, server);
+  DirClient client;
+  client.connect(server->port(), &SharedPki::get().alice);
+  ASSERT_TRUE(client.waitFor("complete"));
+  RequestWriter writer;
+  DirectoryObject root = RequestWriter::root();
+  for (int64_t id : {1, 2, 3, 3, 4}) {
+    client.send(DirProtocol::search(writer.at(id, &root), nullptr, nullptr, nullptr));
+  }
+  std::vector<int> ids;
+  for (size_t i = 0; i < 5; ++i) ids.push_back(client.message(i).id);
+  EXPECT_EQ((std::vector<int>{M_SEARCH_PARTIAL_REPLY, M_SEARCH_PARTIAL_REPLY, M_SEARCH_PARTIAL_REPLY,
+                              M_ERROR_REPLY, M_ERROR_REPLY}),
+            ids);
+  EXPECT_EQ(kErrBusy, client.message(4).in->error);
+  // An acknowledged search that ends frees its place.
+  for (int part = 0; part < 3; ++part) client.send(DirProtocol::searchPartialOk(nullptr, 1));
+  client.send(DirProtocol::search(writer.at(5, &root), nullptr, nullptr, nullptr));
+  EXPECT_EQ(M_SEARCH_PARTIAL_REPLY, client.reply(5).id);
+}
+
 TEST_F(DirServerProtocolTest, ExecutesTheRecordOperationsOfAssetsAndEndpoints) {
   std::unique_ptr<DirectoryObject> asset = resolvePath({"asset:id=a1"});
   std::unique_ptr<DirectoryObject> endpoint = resolvePath({"endpoint:id=e1"});

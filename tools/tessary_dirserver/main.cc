@@ -126,8 +126,6 @@ int main(int argc, char** argv) {
     std::fputs(usageText(), stdout);
     return 0;
   }
-  // Before any thread starts: every thread inherits the mask.
-  const sigset_t stopSignals = blockStopSignals();
   tessary::initCoreServices();
   tessary::composeLibrary();
   if (options.logFile && tessary::setLog(options.logFile->c_str()) != 0)
@@ -137,5 +135,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<ServerPki> pki = ServerPki::open(pkiDir, &error);
   if (!pki) return fail(error);
   if (options.issueUser) return issueSession(options, pki.get());
+  // Before the communications thread starts: every thread inherits the
+  // mask. Until here a stop signal ends the process the default way.
+  const sigset_t stopSignals = blockStopSignals();
   return serve(options, pki.get(), stopSignals);
 }

@@ -54,7 +54,7 @@ struct SharedPki {
 // A message the client received, decoded.
 struct Received {
   int id = 0;
-  std::shared_ptr<DirIncoming> in;
+  std::shared_ptr<DirIncoming> in = std::make_shared<DirIncoming>();  // empty when none came
   int readCode = 0;
 };
 

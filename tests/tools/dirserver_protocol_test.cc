@@ -188,9 +188,9 @@ TEST(DirServerPartsTest, LongSearchesGoInPartsEachAfterAnAcknowledgement) {
   client.send(DirProtocol::search(writer.at(kSearch, hosts), nullptr, nullptr, nullptr));
   std::vector<std::string> names;
   std::vector<bool> lasts;
+  size_t next = 1;  // message 0 answered the resolve
   for (int part = 0; part < 3; ++part) {
-    const size_t before = client.messageCount();
-    Received r = client.message(before);
+    Received r = client.message(next++);
     ASSERT_EQ(M_SEARCH_PARTIAL_REPLY, r.id) << "part " << part;
     ASSERT_EQ(kSearch, r.in->requestId);
     for (r.in->rows->reset(); r.in->rows->next();)
@@ -200,7 +200,7 @@ TEST(DirServerPartsTest, LongSearchesGoInPartsEachAfterAnAcknowledgement) {
     // A request sent before the acknowledgement is answered before the next
     // part: the server waits for the acknowledgement.
     client.send(DirProtocol::getAttributes(writer.at(500 + part, hosts)));
-    EXPECT_EQ(M_GET_ATTRIBUTES_REPLY, client.message(before + 1).id);
+    EXPECT_EQ(M_GET_ATTRIBUTES_REPLY, client.message(next++).id);
     client.send(DirProtocol::searchPartialOk(nullptr, kSearch));
   }
   EXPECT_EQ((std::vector<std::string>{"web1", "web2", "db1", "lp1"}), names);

@@ -13,6 +13,7 @@
 
 #include "bridge/library_entry.h"
 #include "core/log.h"
+#include "fuzz_messages.h"
 #include "mesg/message.h"
 #include "values/any.h"
 #include "values/any_array.h"
@@ -22,25 +23,8 @@ namespace {
 
 using namespace tessary;
 
-std::string encode(int type, const Translatable* obj) {
-  Message m(1);
-  m.writeObject(type, obj);
-  m.finishFrame();
-  std::string out;
-  for (const MessageBuffer* b = m.firstBuffer(); b != nullptr; b = b->next)
-    out.append(reinterpret_cast<const char*>(b->data()), b->used);
-  return out.substr(9);
-}
-
-Translatable* decode(int type, const std::string& bytes) {
-  Message m(bytes.data(), static_cast<unsigned>(bytes.size()));
-  Translatable* out = nullptr;
-  if (m.readObject(type, &out) != 0) {
-    delete out;
-    return nullptr;
-  }
-  return out;
-}
+using fuzzing::decode;
+using fuzzing::encode;
 
 void exercise(Any& v) {
   std::free(v.toString(nullptr));

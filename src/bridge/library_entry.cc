@@ -3,9 +3,15 @@
 #include <mutex>
 
 #include "bridge/class_cache.h"
+#include "coms/coms_helper.h"
 #include "coms/coms_settings.h"
 #include "core/library_init.h"
+#include "core/mem_trace_link.h"
 #include "dir/dir_xlators.h"
+#include "dir/net_client_settings.h"
+#include "dir/net_client_spi.h"
+#include "dir/net_client_thread.h"
+#include "dir/network_provider.h"
 #include "core/properties.h"
 #include "mesg/message_base.h"
 #include "mesg/message_settings.h"
@@ -27,14 +33,21 @@ void registerXlators(std::span<const XlatorEntry> table) {
 }
 
 void compose() {
+  // A memory tracer in the process is told of forks, so children stay silent.
+  installMemTraceForkHandler();
+
   // Settings, applied on every read of the properties file.
   s_addPropertiesApplier(&applyMessageSettings);
   s_addPropertiesApplier(&applyComsSettings);
+  s_addPropertiesApplier(&applyNetClientSettings);
 
   // Translators, layer by layer.
   MessageBase::setPrincipalXlator(&PrincipalXlator);
   registerXlators(valueXlators());
   registerXlators(dirXlators());
+
+  // Sessions reach remote directory servers through the network client.
+  setNetworkProviderFactory(&NetClientSPI::make);
 
   // Hooks: a lower layer calling a higher one at run time. The message
   // layer's defaults release the values that objects hold.
@@ -70,5 +83,9 @@ extern "C" void tessary_init() {
   });
 }
 
-// Nothing to stop yet (see library_entry.h).
-extern "C" void tessary_close() {}
+// The communications thread first (no more replies arrive), then the network
+// client's.
+extern "C" void tessary_close() {
+  tessary::ComsHelper::stopAndJoin();
+  tessary::NetClientThread::stopAndJoin();
+}

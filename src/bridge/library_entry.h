@@ -11,9 +11,8 @@ extern "C" {
 TESSARY_EXPORT void tessary_init();
 
 // The stop call a host may make, once per process; later calls return at
-// once. Nothing of the library's own runs threads that need stopping yet:
-// the communications and directory threads are cancelled and joined here once
-// those layers exist.
+// once. Stops the communications thread and then the network client's, each
+// with a bounded wait; links and providers do not work afterwards.
 TESSARY_EXPORT void tessary_close();
 }
 

@@ -11,6 +11,7 @@
 
 #include <mutex>
 
+#include "threads/function_target.h"
 #include "threads/thread_context.h"
 
 namespace tessary {
@@ -18,25 +19,6 @@ namespace {
 
 std::atomic<ComsHelper*> g_coms{nullptr};
 std::mutex g_start;
-
-// Slot 1 holds the function to run.
-class SyncTarget : public OpTarget {
- public:
-  int execute(DeferredOp* op) override {
-    return (*op->ptr<const std::function<int()>>(1))();
-  }
-};
-
-// Slot 1 holds the function to run, owned by the operation.
-class AsyncTarget : public AsyncOpTarget {
- public:
-  int execute(DeferredOp* op) override {
-    auto* fn = op->ptr<std::function<void()>>(1);
-    (*fn)();
-    delete fn;
-    return 0;
-  }
-};
 
 // Slot 1 holds the handler.
 class HandlerTarget : public AsyncOpTarget {
@@ -67,8 +49,8 @@ class Reaper : public EventHandler {
 class ComsHelper::Targets {
  public:
   explicit Targets(DaemonThread* thread) : reaper(thread) {}
-  SyncTarget sync;
-  AsyncTarget async;
+  SyncFunctionTarget sync;
+  AsyncFunctionTarget async;
   HandlerTarget handlers;
   Reaper reaper;
 };
@@ -84,16 +66,17 @@ ComsHelper* ComsHelper::instance() {
   coms->setDeleteOnExit(false);
   coms->start();
   g_coms.store(coms, std::memory_order_release);
-  std::atexit(&ComsHelper::stopAtExit);
+  std::atexit(&ComsHelper::stopAndJoin);
   return coms;
 }
 
-// The thread serves the process until it exits. It is stopped before the
-// libraries it uses are torn down, with a bounded wait: a callback that
-// never returns must not hold up the exit.
-void ComsHelper::stopAtExit() {
+// The thread serves the process until it is closed or exits. It is stopped
+// before the libraries it uses are torn down, with a bounded wait: a
+// callback that never returns must not hold up the exit.
+void ComsHelper::stopAndJoin() {
+  static std::atomic<bool> stopped{false};
   ComsHelper* coms = g_coms.load(std::memory_order_acquire);
-  if (coms == nullptr || coms->isSameThread()) return;
+  if (coms == nullptr || coms->isSameThread() || stopped.exchange(true)) return;
   // What is queued runs first: a destroy still queued would leave its
   // connection behind.
   coms->barrier(2000);
@@ -125,22 +108,14 @@ void ComsHelper::run() {
 
 int ComsHelper::call(const std::function<int()>& fn) {
   if (isSameThread()) return fn();
-  DeferredOp op;
-  op.setArg(1, &fn);
   Targets* targets = _targets.load(std::memory_order_acquire);
   if (targets == nullptr) return OpTarget::kNotExecuted;  // the thread has ended
-  return op.execute(&targets->sync);
+  return targets->sync.call(fn);
 }
 
 bool ComsHelper::post(std::function<void()> fn) {
-  auto* op = new DeferredOp;
-  auto* copy = new std::function<void()>(std::move(fn));
-  op->setArg(1, copy);
   Targets* targets = _targets.load(std::memory_order_acquire);
-  if (targets != nullptr && op->execute(&targets->async) == 0) return true;
-  if (targets == nullptr) delete op;
-  delete copy;
-  return false;
+  return targets != nullptr && targets->async.post(std::move(fn));
 }
 
 bool ComsHelper::submit(ComsOpHandler* handler, DeferredOp* op) {

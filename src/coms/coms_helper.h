@@ -32,6 +32,10 @@ class ComsHelper : public DaemonThread {
   static ComsHelper* instance();
   // The thread if it was started, else null.
   static ComsHelper* existing();
+  // Runs what is queued, stops the thread and waits for it, each with a
+  // bounded wait (the process's close, and its exit). Once; later calls
+  // return at once.
+  static void stopAndJoin();
 
   // Runs fn on the communications thread and returns its result once it has
   // run (at once when called there). kNotExecuted after the thread ended.
@@ -61,7 +65,6 @@ class ComsHelper : public DaemonThread {
  private:
   class Targets;
   ComsHelper() = default;
-  static void stopAtExit();
 
   std::atomic<Targets*> _targets{nullptr};  // made and destroyed on the thread
 };

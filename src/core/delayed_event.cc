@@ -137,6 +137,8 @@ bool DelayedEvent::waitResult(int ms) {
 
 DelayedEvent* DelayedEvent::lockById(int64_t id) { return registry().lockById(id); }
 
+int64_t DelayedEvent::reserveRequestId() { return registry().reserveId(); }
+
 void DelayedEvent::release() {
   if (_listener != nullptr && isDone()) _listener->onDelayedEventChange(this);
   registry().unlock();

@@ -102,6 +102,10 @@ class DelayedEvent : public DelayedResult {
   bool waitResult(int ms);
 
   static DelayedEvent* lockById(int64_t id);
+  // An id from the same space as the events' ids, for other requests that
+  // peers answer by id (futures of operations): one space per process, so a
+  // reply can never reach a waiter of another kind.
+  static int64_t reserveRequestId();
   // Ends a lockById; tells the listener first when the event is complete.
   void release();
 

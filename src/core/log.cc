@@ -48,6 +48,7 @@ void writeLogEntry(long long id, int err, const char* fmt, ...) {
 
 int setLog(const char* path) { return processLogger().setFile(path); }
 int setLogDir(const char* dir) { return processLogger().setDir(dir); }
+std::string logDirectory() { return processLogger().directory(); }
 int setLogName(const char* name) { return processLogger().setName(name); }
 void setHourlyLogs(bool hourly) { processLogger().setHourly(hourly); }
 void copyLogToStdout() { processLogger().copyToStdout(); }

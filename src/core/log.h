@@ -9,6 +9,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <string>
 #include <type_traits>
 
 #include "core/log_format.h"
@@ -79,6 +80,8 @@ int setLog(const char* path);
 int setLogDir(const char* dir);
 int setLogName(const char* name);
 void setHourlyLogs(bool hourly);
+// Where the log files are (see Logger::directory); empty for standard output.
+std::string logDirectory();
 // Turns the copy on standard output on; there is no way to turn it off.
 void copyLogToStdout();
 

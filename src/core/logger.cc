@@ -190,6 +190,14 @@ int Logger::setDir(const char* dir) {
   return 0;
 }
 
+std::string Logger::directory() {
+  CondLock hold(_block);
+  if (!_dir.empty()) return _dir;
+  size_t slash = _file.rfind('/');
+  if (slash == std::string::npos) return _file.empty() ? "" : ".";
+  return slash == 0 ? "/" : _file.substr(0, slash);
+}
+
 int Logger::setName(const char* name) {
   if (name == nullptr) return EINVAL;
   if (int rc = checkLength(name, kMaxLogName)) return rc;

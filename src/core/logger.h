@@ -48,6 +48,9 @@ class Logger {
 
   int setFile(const char* path);
   int setDir(const char* dir);
+  // The directory entries go to: the log directory, else the folder of the log
+  // file; empty when entries go to standard output.
+  std::string directory();
   int setName(const char* name);
   void setHourly(bool hourly);
   void copyToStdout();

@@ -143,10 +143,14 @@ bool readOptionalText(Message* m, std::optional<std::string>* out) {
   return true;
 }
 
-bool readOpaque(Message* m, OpaqueObject* out) {
+// The object's bytes as they came; its type is the one the message carries
+// there.
+bool readOpaque(Message* m, int type, OpaqueObject* out) {
   char* data = nullptr;
   unsigned len = 0;
-  const int r = m->readOpaqueObjectField(-1, &out->type, &data, &len);
+  int ignored = 0;
+  out->type = type;
+  const int r = m->readOpaqueObjectField(-1, &ignored, &data, &len);
   if (r == kMesgNullObject) return true;
   if (r != 0) return false;
   out->bytes.assign(data, data + len);
@@ -232,8 +236,8 @@ std::unique_ptr<Message> DirProtocol::resolve(const DirRequestTarget& t, const D
   return m;
 }
 
-std::unique_ptr<Message> DirProtocol::search(const DirRequestTarget& t, const DirNameEntry* base,
-                                             const char* filter, const Endpoint* ep) {
+std::unique_ptr<Message> DirProtocol::search(const DirRequestTarget& t, const DirNameEntry* filter,
+                                             const char* attrs, const Endpoint* ep) {
   int id = M_SEARCH;
   if (ep != nullptr) {
     id = M_SEARCH_ENDPOINT;
@@ -241,8 +245,8 @@ std::unique_ptr<Message> DirProtocol::search(const DirRequestTarget& t, const Di
     id = M_SEARCH_NO_PARTIAL;
   }
   auto m = request(id, t);
-  m->writeObject(OBJ_DIRNAMEENTRY_ID, base);
-  m->writeString(filter);
+  m->writeObject(OBJ_DIRNAMEENTRY_ID, filter);
+  m->writeString(attrs);
   if (ep != nullptr) m->writeObject(OBJ_ENDPOINT_ID, ep);
   return m;
 }
@@ -466,15 +470,20 @@ int DirProtocol::readBody(Message* m, DirIncoming* out) {
       ok = readBytes(m, &out->data);
       break;
     case M_ALERT_UPDATE:
+      ok = readOpaque(m, OBJ_ALERT_ID, &out->object);
+      break;
     case M_EVENT_DISPATCH:
+      ok = readOpaque(m, OBJ_TESEVENT_ID, &out->object);
+      break;
     case M_CI_UPDATE:
-      ok = readOpaque(m, &out->object);
+      ok = readOpaque(m, OBJ_CIUPDATE_ID, &out->object);
       break;
     case M_ALERT_CLEAR:
       ok = readText(m, &out->text1);
       break;
     case M_STATS_UPLOAD:
-      ok = readText(m, &out->text1) && readText(m, &out->text2) && readOpaque(m, &out->object);
+      ok = readText(m, &out->text1) && readText(m, &out->text2) &&
+           readOpaque(m, OBJ_STATSFILE_ID, &out->object);
       break;
     default:
       return kProtocolError;

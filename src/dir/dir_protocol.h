@@ -25,7 +25,10 @@
 #include <vector>
 
 #include "dir/directory_enumeration.h"
+#include "dir/directory_object.h"
+#include "dir/endpoint.h"
 #include "mesg/message.h"
+#include "principal/principal.h"
 #include "sel/value_ptr.h"
 
 namespace tessary {
@@ -33,12 +36,9 @@ namespace tessary {
 class Acl;
 class Attributes;
 class ClassEnumeration;
-class DirectoryObject;
 class DirNameEntry;
-class Endpoint;
 class ExecuteUpdate;
 class FutureResult;
-class Principal;
 
 enum DirMessageId : int {
   M_RESOLVE = 1,
@@ -122,7 +122,9 @@ struct DirRequest {
   std::unique_ptr<DirectoryObject> object;
   std::unique_ptr<DirNameEntry> entry;  // resolve, search, listen
   std::unique_ptr<Endpoint> endpoint;   // resolve and search by endpoint
-  std::optional<std::string> filter;    // search
+  // search: the names of the attributes the rows carry (the provider
+  // contract's `attrs`; none: all); `entry` is the filter component.
+  std::optional<std::string> filter;
   std::string operation;                // execute
   std::vector<ValuePtr> args;           // execute
   int listenerId = 0;                   // listen
@@ -162,9 +164,10 @@ class DirProtocol {
   // ---- Requests (client).
   static std::unique_ptr<Message> resolve(const DirRequestTarget& t, const DirNameEntry* e,
                                           const Endpoint* ep);
-  // 2; 82 for a child; 81 with an endpoint.
-  static std::unique_ptr<Message> search(const DirRequestTarget& t, const DirNameEntry* base,
-                                         const char* filter, const Endpoint* ep);
+  // 2; 82 for a child; 81 with an endpoint. `filter` is the search name's
+  // last component, `attrs` the attribute names the rows carry.
+  static std::unique_ptr<Message> search(const DirRequestTarget& t, const DirNameEntry* filter,
+                                         const char* attrs, const Endpoint* ep);
   static std::unique_ptr<Message> getAttributes(const DirRequestTarget& t);
   static std::unique_ptr<Message> getAcl(const DirRequestTarget& t);
   static std::unique_ptr<Message> list(const DirRequestTarget& t);

@@ -30,6 +30,7 @@ class AlertListener;
 class Any;
 class FutureResult;
 class ClassEnumeration;
+class Connection;
 class DirectoryEnumeration;
 class Attributes;
 class DirName;
@@ -139,6 +140,18 @@ class Directory : public Translatable {
   static DirectorySPI* findManagedSPI(const char* assetId);
   // The idle sweep, then a retry of the listeners not connected.
   static void testIdleProviders();
+  // ---- The network client's services for a host program
+  // (net_client_forward.cc).
+  // Gives an agent's incoming connection to the network provider of the
+  // asset with that agent id: 1 when one took it, else 0. `key` is the
+  // host's to check; it is not used here.
+  static int attachConnection(Connection* c, const char* agentId, EVP_PKEY* key);
+  // The network provider of an asset, held (its lock count raised: the
+  // caller lowers it), or null.
+  static DirectorySPI* findProxy(const char* assetId);
+  // Makes every network provider of the asset forget its key on file.
+  static void resetMasqProvider(const char* assetId);
+
   // ---- Listeners (ListenerRegistry), acting as findPrincipal().
   // Watches the children of the object the name's leading components reach
   // that its last component accepts. A name that does not resolve gives its

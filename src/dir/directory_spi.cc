@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "core/assert.h"
@@ -32,6 +33,8 @@ DisconnectListeners& disconnectListeners() {
 }  // namespace
 
 DirectorySPI::DirectorySPI() : _domainGuid(newDomainGuid()) {}
+
+DirectorySPI::DirectorySPI(std::string domainGuid) : _domainGuid(std::move(domainGuid)) {}
 
 DirectorySPI::~DirectorySPI() = default;
 

@@ -43,6 +43,9 @@ class DisconnectListener {
 class DirectorySPI {
  public:
   DirectorySPI();
+  // A provider whose domain id is given (a network provider's is the key
+  // the directory opened it under).
+  explicit DirectorySPI(std::string domainGuid);
   virtual ~DirectorySPI();
   DirectorySPI(const DirectorySPI&) = delete;
   DirectorySPI& operator=(const DirectorySPI&) = delete;
@@ -102,7 +105,7 @@ class DirectorySPI {
   // A temporary provider is never shared with another resolution.
   bool isTemporary() const { return _temporary.load(); }
   void setTemporary(bool temporary) { _temporary.store(temporary); }
-  // "G" and a GUID made with the provider.
+  // "G" and a GUID made with the provider, unless one was given.
   const std::string& getDomainGuid() const { return _domainGuid; }
 
   // Listeners told of every lost peer connection, newest first. Added at

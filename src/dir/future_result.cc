@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "core/critical_block.h"
+#include "core/delayed_event.h"
 #include "dir/dir_clock.h"
 #include "dir/execute_update.h"
 #include "mesg/object_types.h"
@@ -26,14 +27,12 @@ FutureTable& table() {
   return *t;
 }
 
-std::atomic<int64_t> g_nextId{1};
-
 }  // namespace
 
 FutureResult::FutureResult(FutureResultListener* listener)
     : _deadline(DirClock::nowSeconds() + kDefaultTimeoutSeconds),
       _listener(listener),
-      _id(g_nextId.fetch_add(1)) {
+      _id(DelayedEvent::reserveRequestId()) {
   FutureTable& t = table();
   CriticalSection hold(t.lock);
   t.byId.emplace(_id, this);

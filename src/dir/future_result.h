@@ -45,6 +45,8 @@ class FutureResult : public Translatable {
   FutureResult(const FutureResult&) = delete;
   FutureResult& operator=(const FutureResult&) = delete;
 
+  // Unique in the process, and never the id of a pending request: a peer
+  // answers both by id.
   int64_t id() const { return _id; }
 
   // ---- Completion. Each wakes the waiters and tells the listener.

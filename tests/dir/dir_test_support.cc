@@ -4,11 +4,13 @@
 
 #include "dir/dir_xlators.h"
 #include "mesg/translatable.h"
+#include "principal/principal_xlator.h"
 #include "values/value_xlators.h"
 
 namespace tessary::testing {
 
 void DirTest::SetUpTestSuite() {
+  MessageBase::setPrincipalXlator(&PrincipalXlator);
   for (const XlatorEntry& e : valueXlators()) MessageBase::registerObjectXlator(e.type, e.fn);
   for (const XlatorEntry& e : dirXlators()) MessageBase::registerObjectXlator(e.type, e.fn);
   setValueReleaser(&releaseValue);

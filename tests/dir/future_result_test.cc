@@ -3,7 +3,9 @@
 // the Java side holds one, and the wire form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -154,9 +156,9 @@ TEST_F(FutureResultTest, TheWireFormKeepsEverything) {
   EXPECT_STREQ("step", update->text());
 }
 
-TEST_F(FutureResultTest, OlderPeersMayLeaveOutTheUserMessage) {
-  // Fields 1 to 6 only, as an older peer writes them.
-  const Bytes bytes = written([](MessageBase& m) {
+// Fields 1 to 6 of a future as an older peer writes them, then `more`.
+Bytes olderPeersFuture(const std::function<void(MessageBase&)>& more) {
+  return written([&](MessageBase& m) {
     m.writeObjectHeader(OBJ_FUTURERESULT_ID);
     m.writeObjectField(1, OBJ_ANY_ID, nullptr);
     m.writeInt32Field(2, 0);
@@ -164,27 +166,23 @@ TEST_F(FutureResultTest, OlderPeersMayLeaveOutTheUserMessage) {
     m.writeBoolField(4, false);
     m.writeStringField(5, nullptr);
     m.writeInt32Field(6, 0);
+    more(m);
     m.writeObjectTrailer();
   });
+}
+
+TEST_F(FutureResultTest, OlderPeersMayLeaveOutTheUserMessage) {
   int result = -1;
-  auto back = decodeAs<FutureResult>(OBJ_FUTURERESULT_ID, bytes, &result);
+  auto back = decodeAs<FutureResult>(OBJ_FUTURERESULT_ID, olderPeersFuture([](MessageBase&) {}),
+                                     &result);
   ASSERT_EQ(0, result);
   EXPECT_TRUE(back->isComplete());
   EXPECT_EQ(nullptr, back->userMessageKey());
 }
 
 TEST_F(FutureResultTest, AFalseUserObjectCountFailsTheRead) {
-  const Bytes bytes = written([](MessageBase& m) {
-    m.writeObjectHeader(OBJ_FUTURERESULT_ID);
-    m.writeObjectField(1, OBJ_ANY_ID, nullptr);
-    m.writeInt32Field(2, 0);
-    m.writeBoolField(3, true);
-    m.writeBoolField(4, false);
-    m.writeStringField(5, nullptr);
-    m.writeInt32Field(6, 0);
-    m.writeInt32Field(20, 2000000000);  // no objects follow
-    m.writeObjectTrailer();
-  });
+  // A count of user objects that do not follow.
+  const Bytes bytes = olderPeersFuture([](MessageBase& m) { m.writeInt32Field(20, 2000000000); });
   int result = 0;
   auto back = decode(OBJ_FUTURERESULT_ID, bytes, &result);
   EXPECT_NE(0, result);

@@ -20,6 +20,7 @@ for sym in $exported; do
     _ZN7tessary*|_ZNK7tessary*)
       case "$(c++filt "$sym")" in
         tessary::s_*|tessary::Properties::*|tessary::Principal::*|tessary::Acl::*|tessary::HostDirectory::*) ;;
+        tessary::flushCredsCache\(\)|tessary::timeoutCredsCache\(\)|tessary::credCleanup\(\)|tessary::testcred\(int,\ char\*\*\)) ;;
         *) echo "unexpected export: $(c++filt "$sym")"; fail=1 ;;
       esac ;;
     *)

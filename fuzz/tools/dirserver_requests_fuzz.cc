@@ -17,22 +17,25 @@
 #include "dir/dir_protocol.h"
 #include "dir/directory_object.h"
 #include "dir/endpoint.h"
-#include "values/dir_name_entry.h"
 #include "mesg/message.h"
 #include "principal/principal.h"
 #include "request_handler.h"
 #include "tree_file.h"
+#include "values/dir_name_entry.h"
 
 namespace {
 
 using namespace tessary;
 using namespace tessary::dirserver;
 
-constexpr int kIds[] = {M_RESOLVE,      M_SEARCH,          M_EXECUTE,
-                        M_GET_ATTRIBUTES, M_WRITE_REMOTE_FILE, M_GET_ACL,
-                        M_OPEN_LISTENER,  M_LIST,            M_DOMAIN_ATTRIBUTES,
-                        M_SEARCH_PARTIAL_REPLY_OK, M_RESOLVE_ENDPOINT, M_SEARCH_ENDPOINT,
-                        M_SEARCH_NO_PARTIAL, M_OPEN_LISTENER2, M_READ_REMOTE_FILE};
+constexpr int kIds[] = {M_RESOLVE,           M_SEARCH,
+                        M_EXECUTE,           M_GET_ATTRIBUTES,
+                        M_WRITE_REMOTE_FILE, M_GET_ACL,
+                        M_OPEN_LISTENER,     M_LIST,
+                        M_DOMAIN_ATTRIBUTES, M_SEARCH_PARTIAL_REPLY_OK,
+                        M_RESOLVE_ENDPOINT,  M_SEARCH_ENDPOINT,
+                        M_SEARCH_NO_PARTIAL, M_OPEN_LISTENER2,
+                        M_READ_REMOTE_FILE};
 
 struct Served {
   ServedTree tree;

@@ -2,8 +2,8 @@
 // started with its arguments, its "listening on HOST:PORT" line read from
 // its standard output, stopped with a signal and its exit status returned.
 //
-//   auto server = ServerProcess::start(TESSARY_DIRSERVER, {"--pki", dir, "--listen", "127.0.0.1:0"});
-//   ASSERT_NE(nullptr, server);
+//   auto server = ServerProcess::start(TESSARY_DIRSERVER, {"--pki", dir, "--listen",
+//   "127.0.0.1:0"}); ASSERT_NE(nullptr, server);
 //   ... connect to server->port() ...
 //   EXPECT_EQ(0, server->stop(SIGTERM));
 //

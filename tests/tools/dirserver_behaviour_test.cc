@@ -1,7 +1,6 @@
 // The scripted behaviours of tessary-dirserver as a client meets them, and
 // the certificates it lets in.
 #include <gtest/gtest.h>
-
 #include <openssl/x509v3.h>
 
 #include <chrono>
@@ -65,10 +64,11 @@ TEST(DirServerBehaviourTest, TheTypeExchangeCompletesOrRefuses) {
     std::unique_ptr<DirServer> server = startServer(c.behaviour);
     ASSERT_NE(nullptr, server) << c.what;
     DirClient client;
-    client.connect(server->port(), c.cert == Handshake::kSession ? &SharedPki::get().alice
+    client.connect(server->port(), c.cert == Handshake::kSession  ? &SharedPki::get().alice
                                    : c.cert == Handshake::kForged ? &forgedSession()
                                                                   : nullptr);
-    EXPECT_TRUE(client.waitFor(c.event)) << c.what << ": " << ::testing::PrintToString(client.events());
+    EXPECT_TRUE(client.waitFor(c.event))
+        << c.what << ": " << ::testing::PrintToString(client.events());
     if (c.serverVersion != 0) {
       EXPECT_EQ(c.serverVersion, client.connection()->serverVersion()) << c.what;
     }
@@ -101,9 +101,7 @@ class DirServerScriptTest : public ::testing::Test {
     client.connect(server->port(), &SharedPki::get().alice);
     ASSERT_TRUE(client.waitFor("complete"));
   }
-  void askAttributes(int64_t id) {
-    client.send(DirProtocol::getAttributes(writer.at(id, &root)));
-  }
+  void askAttributes(int64_t id) { client.send(DirProtocol::getAttributes(writer.at(id, &root))); }
 
   std::unique_ptr<DirServer> server;
   DirClient client;

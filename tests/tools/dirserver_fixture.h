@@ -68,9 +68,9 @@ class DirClient : public ConnectionListener {
   // identity).
   void connect(uint16_t port, const Credential* cred) {
     comsSettings().caFile = SharedPki::get().pki->dir() + "/ca.crt";
-    _c = Connection::create("127.0.0.1", std::to_string(port).c_str(),
-                            cred != nullptr ? cred->cert.get() : nullptr,
-                            cred != nullptr ? cred->key.get() : nullptr, Connection::kTypeDirectory);
+    _c = Connection::create(
+        "127.0.0.1", std::to_string(port).c_str(), cred != nullptr ? cred->cert.get() : nullptr,
+        cred != nullptr ? cred->key.get() : nullptr, Connection::kTypeDirectory);
     ASSERT_NE(nullptr, _c);
     _c->setTypeVersion(2);
     _c->setExtendedPeer(true);
@@ -88,11 +88,13 @@ class DirClient : public ConnectionListener {
 
   // Waits for an event line ("complete", "noconnect -21", "lost", "closed").
   bool waitFor(const std::string& event, int ms = 10000) {
-    return waitUntil([&] {
-      for (const std::string& e : _events)
-        if (e == event) return true;
-      return false;
-    }, ms);
+    return waitUntil(
+        [&] {
+          for (const std::string& e : _events)
+            if (e == event) return true;
+          return false;
+        },
+        ms);
   }
   // Waits for the n-th message (from 0) and returns it.
   Received message(size_t n, int ms = 10000) {
@@ -103,17 +105,19 @@ class DirClient : public ConnectionListener {
   // The first message answering requestId (or, for 0, of id `id`).
   Received reply(int64_t requestId, int id = 0, int ms = 10000) {
     Received found;
-    waitUntil([&] {
-      for (const Received& r : _messages) {
-        const bool match = requestId != 0 ? r.in->hasRequestId && r.in->requestId == requestId
-                                          : r.id == id;
-        if (match) {
-          found = r;
-          return true;
-        }
-      }
-      return false;
-    }, ms);
+    waitUntil(
+        [&] {
+          for (const Received& r : _messages) {
+            const bool match =
+                requestId != 0 ? r.in->hasRequestId && r.in->requestId == requestId : r.id == id;
+            if (match) {
+              found = r;
+              return true;
+            }
+          }
+          return false;
+        },
+        ms);
     return found;
   }
   size_t messageCount() {
@@ -137,9 +141,15 @@ class DirClient : public ConnectionListener {
   void onNoConnect(Connection*, int error) override {
     add([&] { _events.push_back("noconnect " + std::to_string(error)); });
   }
-  void onLost(Connection*) override { add([&] { _events.push_back("lost"); }); }
-  void onClosed(Connection*) override { add([&] { _events.push_back("closed"); }); }
-  void onConnectComplete(Connection*) override { add([&] { _events.push_back("complete"); }); }
+  void onLost(Connection*) override {
+    add([&] { _events.push_back("lost"); });
+  }
+  void onClosed(Connection*) override {
+    add([&] { _events.push_back("closed"); });
+  }
+  void onConnectComplete(Connection*) override {
+    add([&] { _events.push_back("complete"); });
+  }
 
  private:
   template <typename Fn>

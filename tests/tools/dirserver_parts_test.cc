@@ -7,8 +7,8 @@
 #include "cert_maker.h"
 #include "dirserver_fixture.h"
 #include "push_script.h"
-#include "support/scratch_dir.h"
 #include "server_options.h"
+#include "support/scratch_dir.h"
 #include "values/acl.h"
 #include "values/attributes.h"
 

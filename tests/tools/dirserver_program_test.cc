@@ -29,8 +29,8 @@ TEST(DirServerProgramTest, ServesClientsWithSessionsItIssuedUntilStopped) {
   ScratchDir scratch("dirserver-program");
   const std::string pkiDir = SharedPki::get().pki->dir();
   const std::string prefix = (scratch / "erin").string();
-  ASSERT_EQ(0, run({"--pki", pkiDir, "--issue-session", "erin", "--domain", "tessary", "--out",
-                    prefix}));
+  ASSERT_EQ(
+      0, run({"--pki", pkiDir, "--issue-session", "erin", "--domain", "tessary", "--out", prefix}));
   Credential erin{readCertFile(prefix + ".crt"), readKeyFile(prefix + ".key")};
   ASSERT_TRUE(erin.cert && erin.key);
 
@@ -46,8 +46,8 @@ TEST(DirServerProgramTest, ServesClientsWithSessionsItIssuedUntilStopped) {
   DirectoryObject root = RequestWriter::root();
   client.send(DirProtocol::askDomainAttributes(nullptr));
   EXPECT_EQ(M_DOMAIN_ATTRIBUTES, client.reply(0, M_DOMAIN_ATTRIBUTES).id);
-  client.send(
-      DirProtocol::resolve(writer.at(1, &root), RequestWriter::entry("ou:name=people").get(), nullptr));
+  client.send(DirProtocol::resolve(writer.at(1, &root),
+                                   RequestWriter::entry("ou:name=people").get(), nullptr));
   EXPECT_EQ(M_RESOLVE_REPLY, client.reply(1).id);
 
   // The server closes its connections as it stops.

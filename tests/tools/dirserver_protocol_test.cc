@@ -34,8 +34,8 @@ class DirServerProtocolTest : public ::testing::Test {
     auto at = std::make_unique<DirectoryObject>(RequestWriter::root());
     for (const char* text : path) {
       const int64_t id = nextId++;
-      client.send(DirProtocol::resolve(writer.at(id, at.get()), RequestWriter::entry(text).get(),
-                                       nullptr));
+      client.send(
+          DirProtocol::resolve(writer.at(id, at.get()), RequestWriter::entry(text).get(), nullptr));
       Received r = client.reply(id);
       if (r.id != M_RESOLVE_REPLY || !r.in->value) {
         ADD_FAILURE() << "resolving " << text << " got message " << r.id;
@@ -77,7 +77,8 @@ TEST_F(DirServerProtocolTest, ResolvesNamesAndReadsAttributesAclsAndClasses) {
   ASSERT_TRUE(hosts && web1);
   EXPECT_STREQ("Dtessary", web1->domainId());
 
-  Received attrs = ask([&](int64_t id) { return DirProtocol::getAttributes(writer.at(id, web1.get())); });
+  Received attrs =
+      ask([&](int64_t id) { return DirProtocol::getAttributes(writer.at(id, web1.get())); });
   ASSERT_EQ(M_GET_ATTRIBUTES_REPLY, attrs.id);
   EXPECT_STREQ("Linux", static_cast<Attributes*>(attrs.in->value.get())->getStringAttribute("os"));
 
@@ -116,7 +117,8 @@ TEST_F(DirServerProtocolTest, FailuresAreErrorRepliesWithTheDirectoryCode) {
       {"ACL of a node without one",
        [&](int64_t id) { return DirProtocol::getAcl(writer.at(id, web1.get())); },
        kErrObjectNotFound},
-      {"a file write", [&](int64_t id) { return DirProtocol::openForWrite(writer.at(id, web1.get())); },
+      {"a file write",
+       [&](int64_t id) { return DirProtocol::openForWrite(writer.at(id, web1.get())); },
        kErrNotImplemented},
       {"a request this server does not know",
        [&](int64_t id) {
@@ -152,8 +154,8 @@ TEST_F(DirServerProtocolTest, SearchesWithFilterAndAttributeList) {
   std::unique_ptr<DirectoryObject> hosts = resolvePath({"ou:name=hosts"});
   ASSERT_TRUE(hosts);
   Received r = ask([&](int64_t id) {
-    return DirProtocol::search(writer.at(id, hosts.get()), RequestWriter::entry("host:os=Linux").get(),
-                               "cpu", nullptr);
+    return DirProtocol::search(writer.at(id, hosts.get()),
+                               RequestWriter::entry("host:os=Linux").get(), "cpu", nullptr);
   });
   ASSERT_EQ(M_SEARCH_REPLY, r.id);
   ASSERT_EQ(0, r.readCode);
@@ -205,7 +207,6 @@ TEST(DirServerPartsTest, LongSearchesGoInPartsEachAfterAnAcknowledgement) {
   }
   EXPECT_EQ((std::vector<std::string>{"web1", "web2", "db1", "lp1"}), names);
   EXPECT_EQ((std::vector<bool>{false, true}), lasts);
-
 }
 
 // A client that never acknowledges cannot make the server hold rows without
@@ -227,8 +228,8 @@ TEST(DirServerPartsTest, WaitingSearchesAreBounded) {
   }
   std::vector<int> ids;
   for (size_t i = 0; i < 5; ++i) ids.push_back(client.message(i).id);
-  EXPECT_EQ((std::vector<int>{M_SEARCH_PARTIAL_REPLY, M_SEARCH_PARTIAL_REPLY, M_SEARCH_PARTIAL_REPLY,
-                              M_ERROR_REPLY, M_ERROR_REPLY}),
+  EXPECT_EQ((std::vector<int>{M_SEARCH_PARTIAL_REPLY, M_SEARCH_PARTIAL_REPLY,
+                              M_SEARCH_PARTIAL_REPLY, M_ERROR_REPLY, M_ERROR_REPLY}),
             ids);
   EXPECT_EQ(kErrBusy, client.message(4).in->error);
   // An acknowledged search that ends frees its place.

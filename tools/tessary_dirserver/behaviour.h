@@ -16,10 +16,10 @@ namespace tessary::dirserver {
 
 // An unsolicited message sent to every client.
 struct Push {
-  int id = 0;                           // the message id
+  int id = 0;                              // the message id
   std::shared_ptr<Attributes> attributes;  // M_DOMAIN_ATTRIBUTES
-  std::string text;                     // M_ALERT_CLEAR: the alert id
-  int afterMs = 0;                      // after the trigger
+  std::string text;                        // M_ALERT_CLEAR: the alert id
+  int afterMs = 0;                         // after the trigger
   // The trigger: the connection's completion, or the answer to the client's
   // domain-attributes request.
   bool afterDomainAttributes = false;

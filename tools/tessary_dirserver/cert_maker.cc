@@ -82,8 +82,10 @@ bool writeFileAtomically(const std::string& path, const std::string& bytes, mode
   while (ok && done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<size_t>(n);
+    if (n <= 0)
+      ok = false;
+    else
+      done += static_cast<size_t>(n);
   }
   ok = ::fsync(fd) == 0 && ok;
   ok = ::close(fd) == 0 && ok;
@@ -170,8 +172,7 @@ bool writeCertFile(const std::string& path, X509* cert) {
 
 bool writeKeyFile(const std::string& path, EVP_PKEY* key) {
   BioPtr bio(BIO_new(BIO_s_secmem()));
-  if (!bio ||
-      PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr) != 1)
+  if (!bio || PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr) != 1)
     return false;
   std::string text = memoryText(bio.get());
   const bool ok = writeFileAtomically(path, text, 0600);

@@ -16,8 +16,7 @@ DirServer::DirServer(ServedTree tree, Behaviour behaviour, ServerPki* pki)
 
 DirServer::~DirServer() { stop(); }
 
-int DirServer::start(X509* cert, EVP_PKEY* key, const std::string& host,
-                     const std::string& port) {
+int DirServer::start(X509* cert, EVP_PKEY* key, const std::string& host, const std::string& port) {
   _connector = Connector::create(this, cert, key, 0);
   if (_connector == nullptr) return -1;
   if (_connector->bind(port.c_str(), host.empty() ? nullptr : host.c_str()) != 0) {

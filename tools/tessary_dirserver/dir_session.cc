@@ -8,9 +8,9 @@
 #include "dir/dir_protocol.h"
 #include "dir/directory_object.h"
 #include "dir/endpoint.h"
+#include "dir_server.h"
 #include "principal/principal.h"
 #include "values/dir_name_entry.h"
-#include "dir_server.h"
 
 namespace tessary::dirserver {
 
@@ -135,8 +135,7 @@ void DirSession::handle(Message* m) {
 
 void DirSession::answerDomainAttributes() {
   if (_server->behaviour().noDomainAttributes) return;
-  send(DirProtocol::domainAttributes(&_server->domainAttributes()),
-       _server->behaviour().delayMs);
+  send(DirProtocol::domainAttributes(&_server->domainAttributes()), _server->behaviour().delayMs);
   schedulePushes(true);
 }
 

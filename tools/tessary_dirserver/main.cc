@@ -71,9 +71,9 @@ void waitForStop(const sigset_t& stopSignals) {
 
 int serveMute(const ServerOptions& o, X509* cert, EVP_PKEY* key, const sigset_t& stopSignals) {
   std::string error;
-  std::unique_ptr<MuteListener> mute = MuteListener::start(
-      cert, key, o.bindAddress().value_or(""), static_cast<uint16_t>(std::stoi(o.listenPort)),
-      &error);
+  std::unique_ptr<MuteListener> mute =
+      MuteListener::start(cert, key, o.bindAddress().value_or(""),
+                          static_cast<uint16_t>(std::stoi(o.listenPort)), &error);
   if (!mute) return fail(error);
   announce(o, mute->port());
   waitForStop(stopSignals);

@@ -82,8 +82,8 @@ std::unique_ptr<Message> Push::build() const {
   }
 }
 
-bool PushScript::parse(std::string_view json, const std::string& sourceName,
-                       std::vector<Push>* out, std::string* error) {
+bool PushScript::parse(std::string_view json, const std::string& sourceName, std::vector<Push>* out,
+                       std::string* error) {
   Parser parser(sourceName, json, 1, 1, false);
   ValuePtr value = parser.parseJSON();
   AnyArray* array = nullptr;

@@ -24,8 +24,8 @@ namespace tessary::dirserver {
 class PushScript {
  public:
   // False with *error set when the text is not such an array.
-  static bool parse(std::string_view json, const std::string& sourceName,
-                    std::vector<Push>* out, std::string* error);
+  static bool parse(std::string_view json, const std::string& sourceName, std::vector<Push>* out,
+                    std::string* error);
   static bool load(const std::string& path, std::vector<Push>* out, std::string* error);
 };
 

@@ -87,8 +87,8 @@ Answer RequestHandler::search(const DirRequest& r, const Principal* p) {
   SearchHelper helper;
   helper.set(r.entry.get(), attrs);
   auto rows = std::make_unique<DirectoryEnumeration>();
-  const int code = _tree->search(r.endpoint.get(), p, &helper, r.object.get(), r.entry.get(),
-                                 attrs, rows.get());
+  const int code =
+      _tree->search(r.endpoint.get(), p, &helper, r.object.get(), r.entry.get(), attrs, rows.get());
   if (code != 0) return error(r.requestId, code);
   Answer a;
   a.rows = std::move(rows);

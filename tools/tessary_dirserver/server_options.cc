@@ -61,7 +61,11 @@ int parseServerOptions(int argc, char** argv, ServerOptions* out, std::string* e
       {"--listen", [out](const char* v) { return listenAddress(v, out); }},
       {"--tree", text(&out->treeFile)},
       {"--domain", text(&out->domain)},
-      {"--pki", [out](const char* v) { out->pkiDir = v; return *v != '\0'; }},
+      {"--pki",
+       [out](const char* v) {
+         out->pkiDir = v;
+         return *v != '\0';
+       }},
       {"--cert", text(&out->certFile)},
       {"--key", text(&out->keyFile)},
       {"--log", text(&out->logFile)},
@@ -70,11 +74,21 @@ int parseServerOptions(int argc, char** argv, ServerOptions* out, std::string* e
       {"--identity", text(&out->issueIdentity)},
       {"--out", text(&out->outPrefix)},
       {"--days", count(36500, [out](long n) { out->validDays = static_cast<int>(n); })},
-      {"--complete-version", count(kMaxCount, [&b](long n) { b.completeVersion = static_cast<int>(n); })},
-      {"--drop-after", count(kMaxCount, [&b](long n) { b.dropAfter = n; b.closeInstead = false; })},
-      {"--close-after", count(kMaxCount, [&b](long n) { b.dropAfter = n; b.closeInstead = true; })},
+      {"--complete-version",
+       count(kMaxCount, [&b](long n) { b.completeVersion = static_cast<int>(n); })},
+      {"--drop-after", count(kMaxCount,
+                             [&b](long n) {
+                               b.dropAfter = n;
+                               b.closeInstead = false;
+                             })},
+      {"--close-after", count(kMaxCount,
+                              [&b](long n) {
+                                b.dropAfter = n;
+                                b.closeInstead = true;
+                              })},
       {"--delay-ms", count(600000, [&b](long n) { b.delayMs = static_cast<int>(n); })},
-      {"--rows-per-part", count(kMaxCount, [&b](long n) { b.rowsPerPart = static_cast<size_t>(n); })},
+      {"--rows-per-part",
+       count(kMaxCount, [&b](long n) { b.rowsPerPart = static_cast<size_t>(n); })},
   };
   const std::map<std::string_view, bool*> flags = {
       {"--refuse", &b.refuse},

@@ -112,7 +112,8 @@ const std::vector<std::pair<int, std::string>> kCaExtensions = {
 
 std::string ServerPki::defaultDir() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime != nullptr && runtime[0] == '/') return std::string(runtime) + "/tessary-dirserver-pki";
+  if (runtime != nullptr && runtime[0] == '/')
+    return std::string(runtime) + "/tessary-dirserver-pki";
   return "/tmp/tessary-dirserver-" + std::to_string(::geteuid()) + "/pki";
 }
 

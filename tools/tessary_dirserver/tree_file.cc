@@ -115,9 +115,9 @@ bool TreeFile::parse(std::string_view json, const std::string& sourceName,
   ValuePtr value = parser.parseJSON();
   if (!value) {
     const ParseError* e = parser.error();
-    *error = sourceName + (e != nullptr ? ":" + std::to_string(e->location.line()) + ": " +
-                                              e->message
-                                        : ": not JSON");
+    *error =
+        sourceName + (e != nullptr ? ":" + std::to_string(e->location.line()) + ": " + e->message
+                                   : ": not JSON");
     return false;
   }
   Attributes* top = nullptr;

@@ -48,8 +48,7 @@ class TreeFile {
   // Reads the tree; `domain`, when given, replaces the text's. False with
   // *error ("where: what") on a malformed text.
   static bool parse(std::string_view json, const std::string& sourceName,
-                    const std::optional<std::string>& domain, ServedTree* out,
-                    std::string* error);
+                    const std::optional<std::string>& domain, ServedTree* out, std::string* error);
   static bool load(const std::string& path, const std::optional<std::string>& domain,
                    ServedTree* out, std::string* error);
   // The tree served without --tree: a few hosts, people, an asset and an

@@ -146,6 +146,8 @@ void Connection::close() {
   }
 }
 
+// doDestroy releases one lock of its caller's; a queued destroy also holds
+// the lock every queued operation holds until it has run.
 void Connection::destroy(Connection* c) {
   if (c == nullptr) return;
   c->addLock();
@@ -153,6 +155,7 @@ void Connection::destroy(Connection* c) {
   if (c->onComsThread()) {
     c->doDestroy();
   } else {
+    c->addLock();
     c->submit(Op::kDestroy);
   }
 }

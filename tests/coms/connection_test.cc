@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "coms/connection_fixture.h"
+#include "core/assert.h"
 #include "core/error_codes.h"
 
 namespace tessary::testing {
@@ -21,12 +22,14 @@ constexpr int kType = Connection::kTypeDirectory;
 
 class ConnectionTest : public ::testing::Test {
  protected:
+  void SetUp() override { s_setAssertionsFatal(true); }  // a broken invariant ends the test
   void TearDown() override {
     for (Connection* c : _clients) Connection::destroy(c);
     owner.destroyAll();
     if (_connector != nullptr) Connector::destroy(_connector);
     // Callbacks that were running have returned before the listeners go.
     ComsHelper::instance()->barrier();
+    s_setAssertionsFatal(false);
   }
 
   // Listens on a free port with `identity` (the localhost server by default).

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "coms/connection_fixture.h"
+#include "core/assert.h"
 #include "core/error_codes.h"
 #include "core/log.h"
 #include "dir/asset.h"
@@ -152,15 +153,18 @@ class NetClientTest : public DirTest {
     s.failedPassMs = 200;
     s.domainAttributesWaitMs = 500;
     s.forceResetWaitMs = 3000;
+    s_setAssertionsFatal(true);  // a broken invariant ends the test
     if (getenv("NC_TRACE")) {
       setLog("/dev/stderr");
       _debug_netclient = 1;
+      if (getenv("NC_TRACE_COMS")) _debug_coms = 1;
       _log_level = 1;
     }
   }
   void TearDown() override {
     clients.clear();
     netClientSettings() = saved;
+    s_setAssertionsFatal(false);
   }
 
   // A domain provider for the server; the key it expects, when given.

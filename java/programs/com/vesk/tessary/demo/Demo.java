@@ -219,6 +219,9 @@ public final class Demo {
       DemoHost.remoteClose(session);
       running.destroy();
       running.waitFor();
+      try (java.util.stream.Stream<Path> files = Files.walk(pki)) {
+        files.sorted(java.util.Comparator.reverseOrder()).forEach(f -> f.toFile().delete());
+      }
     }
   }
 

@@ -35,6 +35,8 @@
 //                            below 0.1 s (the CTest smoke run)
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+
+#include "process_cpu.h"
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <openssl/err.h>
@@ -128,29 +130,8 @@ double idleCpuPercent(double seconds) {
   return 100.0 * cpu / wall;
 }
 
-// CPU time of the whole process (every thread), in seconds.
-double processCpu() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  auto secs = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-  return secs(u.ru_utime) + secs(u.ru_stime);
-}
-
-// Reports the CPU time of all threads per iteration: the communications
-// thread's work does not show in the benchmark's own CPU column.
-class ProcessCpu {
- public:
-  explicit ProcessCpu(benchmark::State& state) : _state(state), _start(processCpu()) {}
-  ~ProcessCpu() {
-    if (_state.iterations() > 0)
-      _state.counters["process_cpu_ns"] =
-          1e9 * (processCpu() - _start) / static_cast<double>(_state.iterations());
-  }
-
- private:
-  benchmark::State& _state;
-  double _start;
-};
+using tessary::bench::processCpu;
+using tessary::bench::ProcessCpu;
 
 // Waits until counter reaches target.
 void waitFor(std::atomic<uint64_t>& counter, uint64_t target) {

@@ -15,27 +15,7 @@ fail() {
   echo "FAIL $*"
 }
 
-start() {
-  "$server" --pki "$work/pki" "$@" >"$work/out" 2>"$work/err" &
-  pid=$!
-  port=
-  for _ in $(seq 200); do
-    if line=$(grep -m1 '^listening on ' "$work/out"); then
-      port=${line##*:}
-      return 0
-    fi
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  fail "no listening line for $*: $(cat "$work/err")"
-  return 1
-}
-
-stop() {
-  kill -TERM "$pid"
-  wait "$pid" || fail "the server's status $? after SIGTERM"
-  pid=
-}
+. "$(dirname "$0")/dirserver_process.sh"
 
 # expect NAME STATUS STDOUT-PATTERN STDERR-PATTERN -- ARGS...: tessary-dir
 # with the session and ARGS; the outputs must contain the extended regular

@@ -14,33 +14,7 @@ fail() {
   echo "FAIL $*"
 }
 
-# start ARGS...: starts the server in the background; sets pid and port once
-# the "listening on" line is there (10 s at most).
-start() {
-  : >"$work/out"
-  "$server" --pki "$work/pki" "$@" >"$work/out" 2>"$work/err" &
-  pid=$!
-  port=
-  for _ in $(seq 200); do
-    if line=$(grep -m1 '^listening on ' "$work/out"); then
-      port=${line##*:}
-      return 0
-    fi
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  fail "no listening line for $*: $(cat "$work/err")"
-  return 1
-}
-
-# stop SIGNAL: sends it and checks the exit status is 0.
-stop() {
-  kill -"$1" "$pid"
-  wait "$pid"
-  local status=$?
-  pid=
-  [ "$status" -eq 0 ] || fail "status $status after SIG$1"
-}
+. "$(dirname "$0")/dirserver_process.sh"
 
 # The help and the usage errors.
 "$server" --help >"$work/help" || fail "--help status $?"

@@ -36,6 +36,7 @@
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 
+#include "bare_tls.h"
 #include "process_cpu.h"
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -333,26 +334,9 @@ class Links {
 
 // ---------------------------------------------------------------- bare TLS
 
-void noDelay(int fd) {
-  int on = 1;
-  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-}
-
-bool readFully(SSL* ssl, uint8_t* buf, size_t len) {
-  size_t have = 0;
-  while (have < len) {
-    const int n = SSL_read(ssl, buf + have, static_cast<int>(std::min<size_t>(len - have, 16384)));
-    if (n <= 0) return false;
-    have += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool writeFully(SSL* ssl, const uint8_t* buf, size_t len) {
-  // One SSL_write: with partial writes off (the default) it returns once
-  // every byte is taken.
-  return SSL_write(ssl, buf, static_cast<int>(len)) == static_cast<int>(len);
-}
+using tessary::bench::noDelay;
+using tessary::bench::readFully;
+using tessary::bench::writeFully;
 
 // A client and a server thread on blocking sockets. The server echoes
 // messages of `echoSize` bytes, or (echoSize 0) counts the bytes it reads.

@@ -34,6 +34,7 @@
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 
+#include "bare_tls.h"
 #include "process_cpu.h"
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -296,26 +297,9 @@ class BenchServer : public ConnectorListener, public ConnectionListener {
 
 // ---------------------------------------------------------------- bare TLS
 
-void noDelay(int fd) {
-  int on = 1;
-  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-}
-
-bool readFully(SSL* ssl, uint8_t* buf, size_t len) {
-  size_t have = 0;
-  while (have < len) {
-    const int n = SSL_read(ssl, buf + have, static_cast<int>(std::min<size_t>(len - have, 16384)));
-    if (n <= 0) return false;
-    have += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// One SSL_write: with partial writes off (the default) it returns once
-// every byte is taken.
-bool writeFully(SSL* ssl, const uint8_t* buf, size_t len) {
-  return SSL_write(ssl, buf, static_cast<int>(len)) == static_cast<int>(len);
-}
+using tessary::bench::noDelay;
+using tessary::bench::readFully;
+using tessary::bench::writeFully;
 
 uint32_t getU32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |

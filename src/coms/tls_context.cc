@@ -3,8 +3,10 @@
 #include <arpa/inet.h>
 #include <openssl/bio.h>
 #include <openssl/err.h>
+#include <openssl/pem.h>
 #include <openssl/x509v3.h>
 
+#include <cstdio>
 #include <mutex>
 #include <vector>
 
@@ -175,6 +177,28 @@ X509Handle peerCertificate(const SSL* ssl) {
 bool isUnexpectedEof(unsigned long errorCode) {
   return ERR_GET_LIB(errorCode) == ERR_LIB_SSL &&
          ERR_GET_REASON(errorCode) == SSL_R_UNEXPECTED_EOF_WHILE_READING;
+}
+
+namespace {
+
+template <class T, class Read>
+T* readPemFile(const char* path, Read read) {
+  if (path == nullptr) return nullptr;
+  FILE* f = std::fopen(path, "r");
+  if (f == nullptr) return nullptr;
+  T* v = read(f, nullptr, nullptr, nullptr);
+  std::fclose(f);
+  return v;
+}
+
+}  // namespace
+
+X509Handle readCertificateFile(const char* path) {
+  return X509Handle(readPemFile<X509>(path, PEM_read_X509));
+}
+
+EvpPkeyHandle readPrivateKeyFile(const char* path) {
+  return EvpPkeyHandle(readPemFile<EVP_PKEY>(path, PEM_read_PrivateKey));
 }
 
 }  // namespace tessary

@@ -73,6 +73,10 @@ X509Handle peerCertificate(const SSL* ssl);
 // True when the last failure of a session is an EOF that came without the
 // peer's close notify: the peer went away, as a plain close does.
 bool isUnexpectedEof(unsigned long errorCode);
+// A certificate or a private key read from a PEM file; null when the file
+// cannot be read or holds none.
+X509Handle readCertificateFile(const char* path);
+EvpPkeyHandle readPrivateKeyFile(const char* path);
 
 }  // namespace tessary
 

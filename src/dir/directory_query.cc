@@ -26,9 +26,8 @@ DirectoryEnumeration* Directory::search(const DirName& name, const char* attrs, 
     setErr(err, code);
     return nullptr;
   }
-  // The component left unresolved is the filter; a name that the domain
-  // step used up entirely has none and finds every child.
-  const DirNameEntry* filter = ctx.count() < name.count() ? name.get(name.count() - 1) : nullptr;
+  // Without a filter (the domain step used the name up) every child is found.
+  const DirNameEntry* filter = ctx.searchFilter();
   auto result = std::make_unique<DirectoryEnumeration>(&name, this);
   // A filter that does not compile leaves the helper accepting what it
   // could build; only the provider's answer decides the search.

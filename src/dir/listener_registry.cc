@@ -162,9 +162,7 @@ int ListenerRegistry::connect(const Entry& e) {
     log(_debug_domain, kInfo, 0, 0, "Listener failed to resolve: %d", code);
     return code;
   }
-  const DirNameEntry* filter =
-      ctx.count() < e.name.count() ? e.name.get(e.name.count() - 1) : nullptr;
-  return ctx.spi()->listen(ctx.principal(), ctx.current(), filter, e.id);
+  return ctx.spi()->listen(ctx.principal(), ctx.current(), ctx.searchFilter(), e.id);
 }
 
 }  // namespace tessary

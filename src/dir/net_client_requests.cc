@@ -68,6 +68,16 @@ int NetClientSPI::localAnswer(const DirectoryObject* obj, Attributes*& out) {
   return 0;
 }
 
+// A directory operation waits for the communications thread, so that thread
+// must never make one.
+bool NetClientSPI::onComsThread() const {
+  ComsHelper* coms = ComsHelper::existing();
+  if (coms == nullptr || !coms->isSameThread()) return false;
+  log(_debug_netclient, kError, 0, 0,
+      "NetClientSPI %s: Coms thread cannot call directory service ops!", _name.c_str());
+  return true;
+}
+
 // With the provider block held.
 int NetClientSPI::waitForConnection() {
   if (_authFailed) return kErrAuthenticationFailure;
@@ -88,11 +98,7 @@ int NetClientSPI::waitForConnection() {
 int NetClientSPI::transact(std::unique_ptr<Message> m, DelayedEvent* event,
                            std::unique_ptr<DirIncoming>* reply,
                            std::unique_ptr<DirectoryEnumeration>* rows) {
-  if (ComsHelper* coms = ComsHelper::existing(); coms != nullptr && coms->isSameThread()) {
-    log(_debug_netclient, kError, 0, 0, "NetClientSPI %s: Coms thread cannot call directory service ops!",
-        _name.c_str());
-    return kErrSystemFailed;
-  }
+  if (onComsThread()) return kErrSystemFailed;
   touch();
   Pending pending(event);
   const int64_t id = event->id();
@@ -260,11 +266,7 @@ int NetClientSPI::asyncExecute(const Principal* p, DirectoryObject* obj, const c
 
 int NetClientSPI::asyncResolve(DelayedEvent* event, const Endpoint* ep, const Principal* p,
                                DirectoryObject* cur, const DirNameEntry* e) {
-  if (ComsHelper* coms = ComsHelper::existing(); coms != nullptr && coms->isSameThread()) {
-    log(_debug_netclient, kError, 0, 0,
-        "NetClientSPI %s: Coms thread cannot call directory service ops!", _name.c_str());
-    return kErrSystemFailed;
-  }
+  if (onComsThread()) return kErrSystemFailed;
   touch();
   // The reply completes the event through the event registry (its
   // listener is told); the provider keeps only its id and connection.

@@ -207,6 +207,8 @@ class NetClientSPI : public DirectorySPI,
   // Requests (net_client_requests.cc).
   DirRequestTarget target(int64_t requestId, const Principal* p, const DirectoryObject* obj) const;
   int localAnswer(const DirectoryObject* obj, Attributes*& out);
+  // True, logged, when called on the communications thread.
+  bool onComsThread() const;
   int waitForConnection();
   int sendRequest(std::unique_ptr<Message> m, int64_t requestId, Pending* pending);
   int transact(std::unique_ptr<Message> m, DelayedEvent* event, std::unique_ptr<DirIncoming>* reply,

@@ -43,6 +43,11 @@ class ResolveContext {
   DirectorySPI* spi() const { return _spi; }
   const Principal* principal() const { return _principal.get(); }
   const DirName& name() const { return *_name; }
+  // After resolveForSearch: the component left unresolved, the search's
+  // filter; none when the domain step used the name up.
+  const DirNameEntry* searchFilter() const {
+    return _count < _name->count() ? _name->get(_name->count() - 1) : nullptr;
+  }
   int count() const { return _count; }
   DirectoryObject* current() const { return _current.get(); }
   const Endpoint* endpoint() const { return _endpoint.get(); }

@@ -17,13 +17,15 @@
 
 #include "core/log.h"
 #include "core/os.h"
+#include "support/as_nobody.h"
 
 namespace tessary {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::asNobody;
+using testing::kNobody;
 
-constexpr uid_t kNobody = 65534;
 
 class TreeTest : public ::testing::Test {
  protected:
@@ -75,19 +77,6 @@ class TreeTest : public ::testing::Test {
     struct stat st;
     EXPECT_EQ(lstat(p.c_str(), &st), 0) << p;
     return st.st_uid;
-  }
-  // Runs `body` in a child process as the user nobody; its result is the
-  // child's exit status.
-  static int asNobody(const std::function<int()>& body) {
-    fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-      if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(200);
-      _exit(body());
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
   }
 
   fs::path base, tree, outside, logFile;

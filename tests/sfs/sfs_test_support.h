@@ -13,6 +13,7 @@
 #include <string>
 
 #include "sfs/unix_sfs.h"
+#include "support/as_nobody.h"
 
 namespace tessary::testing {
 
@@ -53,11 +54,6 @@ class Jail {
   std::map<std::string, std::string> _canary;
   mutable bool _planted = false;
 };
-
-// Runs `body` in a child process as the user nobody; the child's exit
-// status (255 when it did not exit).
-int asNobody(const std::function<int()>& body);
-inline constexpr uid_t kNobody = 65534;
 
 }  // namespace tessary::testing
 

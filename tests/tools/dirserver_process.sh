@@ -1,6 +1,26 @@
-# Sourced by the tests that run tessary-dirserver as a process. The sourcing
-# script sets `server` (the program), `work` (a scratch directory) and `pid`
-# (empty), and defines fail(); these start and stop the server.
+# Sourced by the tests that run tessary-dirserver as a process, after they
+# set `server` (the program): a scratch directory `work`, failures counted by
+# fail() and reported by finish(), and the server started and stopped (a
+# server still running at exit is killed).
+
+work=$(mktemp -d)
+pid=
+trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+  failures=$((failures + 1))
+  echo "FAIL $*"
+}
+
+# finish: the test's verdict and exit status.
+finish() {
+  if [ "$failures" -ne 0 ]; then
+    echo "$failures failed"
+    exit 1
+  fi
+  echo "all passed"
+}
 
 # start ARGS...: starts the server in the background with the PKI in
 # $work/pki; sets pid and port once the "listening on" line is there (10 s at

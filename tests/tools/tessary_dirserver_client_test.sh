@@ -5,16 +5,6 @@
 set -uo pipefail
 server=$1
 client=$2
-work=$(mktemp -d)
-pid=
-trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-  failures=$((failures + 1))
-  echo "FAIL $*"
-}
-
 . "$(dirname "$0")/dirserver_process.sh"
 
 # expect NAME STATUS STDOUT-PATTERN STDERR-PATTERN -- ARGS...: tessary-dir
@@ -60,8 +50,4 @@ if start --refuse; then
   stop
 fi
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures failed"
-  exit 1
-fi
-echo "all passed"
+finish

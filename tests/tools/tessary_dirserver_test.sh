@@ -4,16 +4,6 @@
 # Usage: tessary_dirserver_test.sh PATH-TO-tessary-dirserver
 set -uo pipefail
 server=$1
-work=$(mktemp -d)
-pid=
-trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-  failures=$((failures + 1))
-  echo "FAIL $*"
-}
-
 . "$(dirname "$0")/dirserver_process.sh"
 
 # The help and the usage errors.
@@ -69,8 +59,4 @@ printf '{"children": [{"entry": "host:name=h1"}, {"entry": "host:name=h1"}]}' >"
 [ $? -eq 1 ] || fail "a broken tree is a failure"
 grep -q 'is there twice' "$work/err" || fail "the broken tree's message: $(cat "$work/err")"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures failed"
-  exit 1
-fi
-echo "all passed"
+finish

@@ -7,8 +7,6 @@
 //   tessary-dir --server HOST:PORT --cert FILE --key FILE [--domain NAME]
 //               [--server-key PEM] [--ca FILE] [--timeout SECONDS]
 //               get|acl|list|search NAME [FILTER]
-#include <openssl/pem.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +16,7 @@
 
 #include "bridge/library_entry.h"
 #include "coms/coms_settings.h"
+#include "coms/tls_context.h"
 #include "core/error_codes.h"
 #include "core/log.h"
 #include "dir/class_enumeration.h"
@@ -110,15 +109,6 @@ std::string readFile(const std::string& path) {
     std::fclose(f);
   }
   return out;
-}
-
-template <class T, class Read>
-T* readPem(const std::string& path, Read read) {
-  FILE* f = std::fopen(path.c_str(), "r");
-  if (f == nullptr) return nullptr;
-  T* v = read(f, nullptr, nullptr, nullptr);
-  std::fclose(f);
-  return v;
 }
 
 std::string jsonString(const char* s) {
@@ -214,19 +204,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tessary-dir: no public key in %s\n", o.serverKey.c_str());
     return 2;
   }
-  X509* cert = readPem<X509>(o.cert, PEM_read_X509);
-  EVP_PKEY* key = readPem<EVP_PKEY>(o.key, PEM_read_PrivateKey);
-  if (cert == nullptr || key == nullptr) {
+  X509Handle cert = readCertificateFile(o.cert.c_str());
+  EvpPkeyHandle key = readPrivateKeyFile(o.key.c_str());
+  if (!cert || !key) {
     std::fprintf(stderr, "tessary-dir: unreadable certificate or key (%s, %s)\n", o.cert.c_str(),
                  o.key.c_str());
-    X509_free(cert);
-    EVP_PKEY_free(key);
     return 2;
   }
   int err = 0;
   Directory* d = Directory::startClientDirectoryService(
-      o.domain.empty() ? nullptr : o.domain.c_str(), o.host.c_str(), o.port.c_str(), cert, key,
-      &err);
+      o.domain.empty() ? nullptr : o.domain.c_str(), o.host.c_str(), o.port.c_str(),
+      cert.release(), key.release(), &err);
   if (d == nullptr) return fail(err != 0 ? err : kErrNoServiceProvider);
   const int status = run(d, o);
   std::fflush(stdout);
